@@ -1,0 +1,328 @@
+"""Damaged editions, made from an intact demo slice.
+
+Each case is a folder: the slice's files hard-linked (so that a hundred cases
+cost no more room than one), except the ones the case damages, which are
+written afresh. A damaging function never writes into a linked file: it
+removes the name first, so the slice itself stays intact.
+
+A case also says what the program's settings file holds before the run, in
+what surroundings the program runs (no sound device, no web browser) and
+which outcomes the runner requires.
+"""
+
+import os
+import random
+import shutil
+import stat
+import struct
+
+BOOK = "book.txt"
+TRACK = "hd01.WAV"           # the first page's narration
+TRANSLATION = "book_t1.txt"  # the first translation menu item
+TRANSLATIONS = ["book_t%d.txt" % i for i in range(1, 5)]
+PICTURES = ["Linden_Marsh_01.bmp", "Quarrystone_02.bmp", "Tamsin_02.bmp", "Terrace_03.bmp", "Corvane_04.bmp",
+            "Parlour_05.bmp", "Osric_Fenn_07.bmp", "Cellar_08.bmp", "Orchard_09.bmp"]
+SETTINGS = "velmark.ini"
+SHIFT_KEY = "TheHarrowdeneVertshift"
+
+BOM = b"\xff\xfe"
+
+
+class Case:
+    """One damaged edition and its surroundings.
+
+    purchase: "yes" when the purchase dialog must appear after the right-click,
+    "no" when it must not, None when either is acceptable (the outcome is
+    reported).  settings: the bytes of velmark.ini before the run (None: no
+    file); settings_read_only makes it read-only.  no_sound: no ALSA default
+    device.  no_http: no "http" handler registered; web: send the web-page
+    commands.  spoken: True when the first words must turn green.
+    """
+
+    def __init__(self, name, damage=None, purchase=None, settings=b"[Start]\r\nTheHarrowdeneVertshift=0\r\n",
+                 settings_read_only=False, no_sound=False, no_http=False, web=False, spoken=None,
+                 title=None):
+        self.name = name
+        self.damage = damage
+        self.purchase = purchase
+        self.settings = settings
+        self.settings_read_only = settings_read_only
+        self.no_sound = no_sound
+        self.no_http = no_http
+        self.web = web
+        self.spoken = spoken
+        self.title = title
+
+
+def _replace(folder, name, data):
+    path = os.path.join(folder, name)
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.unlink(path)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def _remove(folder, name):
+    os.unlink(os.path.join(folder, name))
+
+
+def _read(slice_dir, name):
+    with open(os.path.join(slice_dir, name), "rb") as f:
+        return f.read()
+
+
+def _utf16(text):
+    return BOM + text.encode("utf-16-le", "surrogatepass")
+
+
+def _noise(seed, n):
+    return random.Random(seed).randbytes(n)
+
+
+# --- book.txt ---------------------------------------------------------------
+
+def _book_damages(slice_dir):
+    book = _read(slice_dir, BOOK)
+    first = book.decode("utf-16-le", "surrogatepass")[1:].split("\r\n")
+
+    def with_paragraphs(paragraphs):
+        return lambda d: _replace(d, BOOK, _utf16("\r\n".join(paragraphs) + "\r\n"))
+
+    # Units no code page holds: lone surrogates of both kinds, a non-character,
+    # a private-use unit and characters outside the basic plane.
+    odd_units = "Harrowdene \ud800 Winter \udfff \uffff \ue000 \U0001F600 \u4e2d\u6587 \u05e9\u05dc\u05d5\u05dd"
+    return [
+        Case("book-missing", lambda d: _remove(d, BOOK), title="Error - the file book.txt is not found."),
+        Case("book-empty", lambda d: _replace(d, BOOK, b"")),
+        Case("book-bom-only", lambda d: _replace(d, BOOK, BOM)),
+        Case("book-random-bytes", lambda d: _replace(d, BOOK, _noise(1, 65536))),
+        Case("book-random-after-bom", lambda d: _replace(d, BOOK, BOM + _noise(2, 65535))),
+        Case("book-odd-length", lambda d: _replace(d, BOOK, book + b"\x41")),
+        Case("book-odd-length-cut", lambda d: _replace(d, BOOK, book[:len(book) // 2 | 1])),
+        Case("book-one-2mb-line", lambda d: _replace(d, BOOK, _utf16(("marsh lantern " * 80000)[:1048576]))),
+        Case("book-2mb-line-first", with_paragraphs([("reed " * 210000)[:1048576]] + first[1:])),
+        Case("book-100000-blanks", with_paragraphs([first[0], " " * 100000] + first[1:])),
+        Case("book-100000-blanks-only", lambda d: _replace(d, BOOK, _utf16(" " * 100000))),
+        Case("book-units-outside-code-pages", with_paragraphs([odd_units, odd_units * 200] + first[2:])),
+        Case("book-no-bom", lambda d: _replace(d, BOOK, book[2:])),
+        Case("book-directory", lambda d: (_remove(d, BOOK), os.mkdir(os.path.join(d, BOOK)))),
+    ]
+
+
+# --- translation files ------------------------------------------------------
+
+def _records(data):
+    lines = data.decode("utf-16-le", "surrogatepass")[1:].split("\r\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return [(lines[i], lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+
+
+def _join(records):
+    return _utf16("".join("%s\r\n%s\r\n" % r for r in records))
+
+
+def _translation_damages(slice_dir):
+    records = _records(_read(slice_dir, TRANSLATION))
+
+    def put(transform, names=(TRANSLATION,)):
+        def damage(d):
+            for name in names:
+                _replace(d, name, transform(_records(_read(slice_dir, name))))
+        return damage
+
+    def huge_numbers(rs):
+        bad = [("4294967296 0 16", "past 2^32 paragraph"), ("0 4294967297 4294967300", "past 2^32 units"),
+               ("99999999999999999999999 1 2", "past 2^64"), ("0 0 18446744073709551615", "last unit 2^64-1"),
+               ("-1 -5 -2", "negative"), ("2147483648 2147483647 2147483649", "past 2^31")]
+        return _join(bad + rs)
+
+    def beyond_ends(rs):
+        bad = [("0 0 100000", "past the title's end"), ("0 500 400", "last before first"),
+               ("5 0 4000000", "far past the paragraph"), ("999999 0 3", "past the last paragraph")]
+        return _join(bad + rs + [("0 17 17", "just past the title")])
+
+    def long_line(rs):
+        return _join([(rs[0][0], "\u0436" * 524288)] + rs[1:])
+
+    def gaps(rs):
+        # Every other record gone, and a header with its text line missing.
+        kept = rs[::2]
+        return _utf16("".join("%s\r\n%s\r\n" % r for r in kept[:5]) + "7 1 3\r\n" +
+                      "".join("%s\r\n%s\r\n" % r for r in kept[5:]))
+
+    def shuffled(rs):
+        rs = list(rs)
+        random.Random(3).shuffle(rs)
+        return _join(rs)
+
+    def malformed_headers(rs):
+        bad = [("", "empty header"), ("0", "one number"), ("0 1", "two numbers"), ("a b c", "words"),
+               ("0 0 16 99", "four numbers"), ("\t0\t0\t16", "tabs"), ("0x10 0 1", "hexadecimal")]
+        return _join(bad + rs)
+
+    return [
+        Case("translation-random-bytes", lambda d: _replace(d, TRANSLATION, _noise(4, 65536))),
+        Case("translation-all-random-bytes", lambda d: [_replace(d, n, _noise(5 + i, 4097))
+                                                        for i, n in enumerate(TRANSLATIONS)]),
+        Case("translation-headers-out-of-order", put(shuffled, TRANSLATIONS)),
+        Case("translation-reversed", put(lambda rs: _join(rs[::-1]))),
+        Case("translation-numbers-past-2^32", put(huge_numbers, TRANSLATIONS)),
+        Case("translation-malformed-headers", put(malformed_headers)),
+        Case("translation-pieces-beyond-ends", put(beyond_ends, TRANSLATIONS)),
+        Case("translation-1mb-line", put(long_line)),
+        Case("translation-gaps", put(gaps, TRANSLATIONS)),
+        Case("translation-empty", lambda d: _replace(d, TRANSLATION, b"")),
+        Case("translation-missing", lambda d: [_remove(d, n) for n in TRANSLATIONS]),
+        Case("translation-odd-length", lambda d: _replace(d, TRANSLATION, _read(slice_dir, TRANSLATION)[:-1])),
+        Case("translation-no-line-end", put(lambda rs: _join(rs)[:-4])),
+    ] if records else []
+
+
+# --- pictures ---------------------------------------------------------------
+
+def _bitmap_header(width, height, bits=24, size_image=0, offset=54, file_size=None):
+    row = ((width * bits + 31) // 32) * 4
+    image = row * abs(height)
+    header = struct.pack("<2sIHHI", b"BM", file_size or (offset + image) & 0xFFFFFFFF, 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, size_image, 2835, 2835, 0, 0)
+    return header + info
+
+
+def _picture_damages(slice_dir):
+    def all_pictures(make):
+        def damage(d):
+            for name in PICTURES:
+                data = make(_read(slice_dir, name))
+                if data is None:
+                    _remove(d, name)
+                else:
+                    _replace(d, name, data)
+        return damage
+
+    return [
+        Case("picture-missing", all_pictures(lambda b: None)),
+        Case("picture-zero-bytes", all_pictures(lambda b: b"")),
+        Case("picture-truncated-header", all_pictures(lambda b: b[:30])),
+        Case("picture-truncated-pixels", all_pictures(lambda b: b[:len(b) // 3])),
+        Case("picture-not-a-bitmap", all_pictures(lambda b: b"GIF89a" + _noise(6, 4000))),
+        Case("picture-60000x60000", all_pictures(lambda b: _bitmap_header(60000, 60000) + b[54:])),
+        Case("picture-60000x60000-top-down", all_pictures(lambda b: _bitmap_header(60000, -60000) + b[54:])),
+        Case("picture-offset-past-end", all_pictures(lambda b: b[:10] + struct.pack("<I", 0x7FFFFFF0) + b[14:])),
+        Case("picture-zero-width", all_pictures(lambda b: _bitmap_header(0, 100) + b[54:])),
+        Case("picture-bad-bit-count", all_pictures(lambda b: _bitmap_header(400, 300, bits=7) + b[54:])),
+        Case("picture-directory", lambda d: [(_remove(d, n), os.mkdir(os.path.join(d, n))) for n in PICTURES]),
+    ]
+
+
+# --- tracks -----------------------------------------------------------------
+
+def _chunks(wav):
+    """(id, offset of the chunk's header, size) of the chunks inside RIFF WAVE."""
+    out, at = [], 12
+    while at + 8 <= len(wav):
+        cid, size = wav[at:at + 4], struct.unpack("<I", wav[at + 4:at + 8])[0]
+        out.append((cid, at, size))
+        at += 8 + size + (size & 1)
+    return out
+
+
+def _track_damages(slice_dir):
+    wav = _read(slice_dir, TRACK)
+    chunks = {cid: (at, size) for cid, at, size in _chunks(wav)}
+    fmt_at, fmt_size = chunks[b"fmt "]
+    data_at, data_size = chunks[b"data"]
+    channels, rate, per_second, align, bits = struct.unpack("<HIIHH", wav[fmt_at + 10:fmt_at + 24])
+
+    def with_format(tag=1, channels_=channels, rate_=rate, per_second_=per_second, align_=align, bits_=bits):
+        fmt = struct.pack("<HHIIHH", tag, channels_, rate_, per_second_, align_, bits_)
+        return wav[:fmt_at + 8] + fmt + wav[fmt_at + 8 + 16:]
+
+    def with_data_size(size):
+        return wav[:data_at + 4] + struct.pack("<I", size) + wav[data_at + 8:]
+
+    def track(make):
+        return lambda d: _replace(d, TRACK, make())
+
+    return [
+        Case("track-missing", lambda d: _remove(d, TRACK), purchase="yes"),
+        Case("track-zero-bytes", track(lambda: b""), purchase="yes"),
+        Case("track-riff-header-only", track(lambda: wav[:12]), purchase="yes"),
+        Case("track-truncated-in-fmt", track(lambda: wav[:fmt_at + 8 + 6]), purchase="yes"),
+        Case("track-truncated-in-data", track(lambda: wav[:data_at + 8 + 1001])),
+        Case("track-truncated-after-data-header", track(lambda: wav[:data_at + 8])),
+        Case("track-data-size-past-end", track(lambda: with_data_size(data_size * 4))),
+        Case("track-data-size-2^32-1", track(lambda: with_data_size(0xFFFFFFFF))),
+        Case("track-0-bytes-per-second", track(lambda: with_format(per_second_=0))),
+        Case("track-1-byte-per-second", track(lambda: with_format(per_second_=1))),
+        Case("track-0-rate-0-align", track(lambda: with_format(rate_=0, per_second_=0, align_=0))),
+        Case("track-compressed-format", track(lambda: with_format(tag=0x0055))),
+        Case("track-adpcm-format", track(lambda: with_format(tag=0x0002))),
+        Case("track-8-channels", track(lambda: with_format(channels_=8, per_second_=per_second * 8, align_=align * 8))),
+        Case("track-0-channels", track(lambda: with_format(channels_=0))),
+        Case("track-no-data-chunk", track(lambda: wav[:data_at]), purchase="yes"),
+        Case("track-not-wave", track(lambda: b"RIFF" + wav[4:8] + b"AVI " + wav[12:4096]), purchase="yes"),
+        Case("track-directory", lambda d: (_remove(d, TRACK), os.mkdir(os.path.join(d, TRACK))), purchase="yes"),
+        Case("track-random-bytes", track(lambda: _noise(7, 65536)), purchase="yes"),
+    ]
+
+
+# --- settings and surroundings ----------------------------------------------
+
+def _settings(text):
+    return text.encode("ascii") if isinstance(text, str) else text
+
+
+def _settings_cases():
+    def shift(value):
+        return _settings("[Start]\r\n%s=%s\r\n" % (SHIFT_KEY, value))
+
+    return [
+        Case("settings-negative-shift", settings=shift("-300")),
+        Case("settings-most-negative-shift", settings=shift("-2147483648")),
+        Case("settings-huge-shift", settings=shift("99999999999999999999")),
+        Case("settings-int-max-shift", settings=shift("2147483647")),
+        Case("settings-past-document-shift", settings=shift("90000000")),
+        Case("settings-non-numeric-shift", settings=shift("marsh")),
+        Case("settings-empty-shift", settings=shift("")),
+        Case("settings-random-bytes", settings=_noise(8, 3000)),
+        Case("settings-missing", settings=None),
+        Case("settings-read-only", settings=shift("400"), settings_read_only=True),
+    ]
+
+
+def _surroundings_cases():
+    return [
+        Case("intact", purchase="no", spoken=True),
+        Case("no-sound-device", no_sound=True),
+        Case("no-http-handler", no_http=True, web=True),
+    ]
+
+
+def all_cases(slice_dir):
+    return (_surroundings_cases() + _book_damages(slice_dir) + _translation_damages(slice_dir) +
+            _picture_damages(slice_dir) + _track_damages(slice_dir) + _settings_cases())
+
+
+def make_case_folder(slice_dir, case, folder):
+    """The slice hard-linked into folder, then damaged."""
+    if os.path.exists(folder):
+        shutil.rmtree(folder, onerror=_writable_then_retry)
+    os.makedirs(folder)
+    for name in os.listdir(slice_dir):
+        source = os.path.join(slice_dir, name)
+        if name.startswith(".") or not os.path.isfile(source):
+            continue
+        try:
+            os.link(source, os.path.join(folder, name))
+        except OSError:
+            shutil.copyfile(source, os.path.join(folder, name))
+    if case.damage is not None:
+        case.damage(folder)
+
+
+def _writable_then_retry(function, path, _):
+    os.chmod(path, stat.S_IWUSR | stat.S_IRUSR | stat.S_IXUSR)
+    function(path)
