@@ -307,9 +307,12 @@ int RunCase(const std::wstring& program, const std::wstring& folder, const CaseO
             Report("picture", SecondChapterPicture(session, pixels) ? "1" : "0");
             Report("picture_pixels", std::to_string(pixels));
         }
+        const DWORD flood = GetTickCount();
         for (unsigned long i = 0; i < options.scrollSteps; i++)
             if (!session.Send(("scroll step " + std::to_string(i + 1)).c_str(), WM_KEYDOWN, VK_DOWN, 0))
                 break;
+        if (options.scrollSteps > 0)
+            Report("scroll_ms", std::to_string(GetTickCount() - flood));
 
         if (options.web) {
             session.Send("dictionary page", WM_COMMAND, CommandDictionary, 0);
