@@ -191,5 +191,7 @@ void ShiftSettings::Write(const wchar_t* section, const wchar_t* key, int32_t va
         userFolderMade = true;
         CreateDirectoryW(userFolder.c_str(), nullptr);
     }
-    userWritable = WriteKey(userFile, section, key, text, WriteWaitMilliseconds) != Outcome::Refused;
+    const Outcome outcome = WriteKey(userFile, section, key, text, userInUse ? 0 : WriteWaitMilliseconds);
+    userInUse = outcome == Outcome::InUse;
+    userWritable = outcome != Outcome::Refused;
 }

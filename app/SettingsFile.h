@@ -77,8 +77,9 @@ private:
     // Cleared for the rest of the run by the first write the file refused.
     bool sharedWritable = true;
     bool userWritable = true;
-    // Set while the shared file stays in use past a write's wait: later steps
-    // try it without waiting until a write succeeds again.
+    // Set while a file stays in use past a write's wait: later steps try it
+    // without waiting until a write succeeds again.
     bool sharedInUse = false;
+    bool userInUse = false;
     bool userFolderMade = false;
 };
