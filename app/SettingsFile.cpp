@@ -152,8 +152,8 @@ ShiftSettings::Outcome ShiftSettings::WriteKey(const std::wstring& path, const w
     if (updated.size() > MaxSettingsFileBytes)
         return Outcome::Refused;
     // Only the value and what follows it are written again.
-    return file.Rewrite(changedFrom, updated.data() + changedFrom, updated.size() - changedFrom) ? Outcome::Written
-                                                                                                  : Outcome::InUse;
+    const auto count = static_cast<uint32_t>(updated.size() - changedFrom);
+    return file.Rewrite(changedFrom, updated.data() + changedFrom, count) ? Outcome::Written : Outcome::InUse;
 }
 
 int32_t ShiftSettings::Read(const wchar_t* section, const wchar_t* key)

@@ -64,22 +64,13 @@ uint64_t DiskFile::LastWriteTime() const
     return (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
 }
 
-bool DiskFile::Rewrite(uint64_t offset, const void* bytes, size_t count)
+bool DiskFile::Rewrite(uint64_t offset, const void* bytes, uint32_t count)
 {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN))
-        return false;
-    const auto* from = static_cast<const unsigned char*>(bytes);
-    while (count > 0) {
-        const DWORD ask = count > 0x10000000u ? 0x10000000u : static_cast<DWORD>(count);
-        DWORD put = 0;
-        if (!WriteFile(handle, from, ask, &put, nullptr) || put == 0)
-            return false;
-        from += put;
-        count -= put;
-    }
-    return SetEndOfFile(handle) != FALSE;
+    DWORD put = 0;
+    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && WriteFile(handle, bytes, count, &put, nullptr) &&
+           put == count && SetEndOfFile(handle);
 }
 
 bool DiskFile::Read(void* buffer, size_t count)

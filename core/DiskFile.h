@@ -43,8 +43,9 @@ public:
     // When the file was last written, in the system's file-time units; 0
     // when that cannot be told.
     uint64_t LastWriteTime() const;
-    // Writes count bytes at the offset and ends the file after them.
-    bool Rewrite(uint64_t offset, const void* bytes, size_t count);
+    // Writes count bytes at the offset, in one write, and ends the file
+    // after them.
+    bool Rewrite(uint64_t offset, const void* bytes, uint32_t count);
 #endif
     void Close();
 
