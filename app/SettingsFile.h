@@ -15,9 +15,9 @@
 // nor written, and no write makes a file larger than this.
 constexpr uint64_t MaxSettingsFileBytes = 64 * 1024;
 
-// Where the reading position is kept. The Windows folder's "velmark.ini" is
-// read and written as it always was, but only administrators may write that
-// folder, and 64-bit programs get no per-user copy of it from Windows. So
+// Where the reading position is kept. The Windows folder's "velmark.ini",
+// where the profile functions put a file named without a folder, is the
+// first choice, but only administrators may write that folder, and 64-bit programs get no per-user copy of it from Windows. So
 // once the Windows folder refuses a write, the position goes to
 // "velmark.ini" in a "Vellumark" folder of the user's application-data
 // folder for the rest of the run. Start-up reads whichever of the two files
