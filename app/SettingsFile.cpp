@@ -1,40 +1,61 @@
 #include "app/SettingsFile.h"
 
-#include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#include "core/DiskFile.h"
+#include "app/ProfileText.h"
 
 namespace {
 
 const wchar_t SettingsName[] = L"velmark.ini";
 
-// Opened and closed again before the profile functions open the file by its
-// name: they cannot be handed a handle.
-DiskFileState Examine(const std::wstring& path)
-{
-    DiskFile file;
-    return file.Open(path.c_str(), MaxSettingsFileBytes);
-}
+// How long a start-up read, and a write at a scroll step, wait for a file
+// that another program has open: another copy of this one holds it for a
+// rewrite of well under a millisecond.
+constexpr DWORD ReadWaitMilliseconds = 1000;
+constexpr DWORD WriteWaitMilliseconds = 100;
 
-bool ReadKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, int32_t& value)
+// The profile functions' value for an integer: they copy at most 29
+// characters, drop quotes around the value, and convert what is left in the
+// way of RtlUnicodeStringToInteger with base 0 (a "0x", "0o" or "0b" prefix
+// picks the base; digits past 32 bits wrap around).
+bool ProfileInteger(std::wstring text, int32_t& value)
 {
-    if (path.empty() || Examine(path) != DiskFileState::Open)
+    const bool quoted = text.size() > 1 && (text[0] == L'"' || text[0] == L'\'') && text.back() == text[0];
+    if (quoted)
+        text.erase(0, 1);
+    const size_t whole = text.size();
+    text.resize(std::min<size_t>(whole, 29));
+    if (quoted && whole <= 30)
+        text.pop_back();
+    if (text.empty())
         return false;
-    wchar_t probe[2] = {};
-    if (GetPrivateProfileStringW(section, key, L"", probe, 2, path.c_str()) == 0)
-        return false;
-    value = static_cast<int32_t>(GetPrivateProfileIntW(section, key, 0, path.c_str()));
+    size_t at = 0;
+    while (at < text.size() && text[at] <= L' ')
+        at++;
+    const bool negative = at < text.size() && text[at] == L'-';
+    at += at < text.size() && (text[at] == L'-' || text[at] == L'+') ? 1 : 0;
+    uint32_t base = 10;
+    if (at + 1 < text.size() && text[at] == L'0') {
+        const wchar_t prefix = text[at + 1];
+        base = prefix == L'x' ? 16 : prefix == L'o' ? 8 : prefix == L'b' ? 2 : 10;
+        at += base != 10 ? 2 : 0;
+    }
+    uint32_t result = 0;
+    for (; at < text.size(); at++) {
+        const wchar_t c = text[at];
+        const uint32_t digit = c >= L'0' && c <= L'9'   ? static_cast<uint32_t>(c - L'0')
+                               : c >= L'a' && c <= L'z' ? static_cast<uint32_t>(c - L'a' + 10)
+                               : c >= L'A' && c <= L'Z' ? static_cast<uint32_t>(c - L'A' + 10)
+                                                        : 99;
+        if (digit >= base)
+            break;
+        result = result * base + digit;
+    }
+    value = static_cast<int32_t>(negative ? 0u - result : result);
     return true;
-}
-
-// A missing file may be written: the profile function makes it.
-bool WriteKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, const wchar_t* value)
-{
-    return !path.empty() && Examine(path) != DiskFileState::Refused &&
-           WritePrivateProfileStringW(section, key, value, path.c_str()) != FALSE;
 }
 
 std::wstring ApplicationDataFolder()
@@ -45,6 +66,12 @@ std::wstring ApplicationDataFolder()
     wchar_t variable[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(L"APPDATA", variable, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::wstring(variable) : std::wstring();
+}
+
+bool ReadAll(DiskFile& file, std::string& bytes)
+{
+    bytes.assign(static_cast<size_t>(file.Size()), '\0');
+    return bytes.empty() || file.Read(&bytes[0], bytes.size());
 }
 
 } // namespace
@@ -71,34 +98,100 @@ void ShiftSettings::FindFiles()
     }
 }
 
+DiskFileState ShiftSettings::OpenWhenFree(DiskFile& file, const std::wstring& path, bool rewrite,
+                                          DWORD waitMilliseconds, bool& inUse)
+{
+    DWORD waited = 0;
+    DWORD pause = 1;
+    for (;;) {
+        const DiskFileState state = rewrite ? file.OpenToRewrite(path.c_str(), MaxSettingsFileBytes)
+                                            : file.Open(path.c_str(), MaxSettingsFileBytes);
+        const DWORD error = file.OpenError();
+        inUse = state == DiskFileState::Missing && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION);
+        if (!inUse || waited >= waitMilliseconds)
+            return state;
+        if (onFileInUse)
+            onFileInUse();
+        pause = std::min(pause, waitMilliseconds - waited);
+        Sleep(pause);
+        waited += pause;
+        pause *= 2;
+    }
+}
+
+bool ShiftSettings::ReadKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, int32_t& value,
+                            uint64_t& written)
+{
+    DiskFile file;
+    bool inUse = false;
+    std::string bytes;
+    std::wstring text;
+    if (path.empty() || OpenWhenFree(file, path, false, ReadWaitMilliseconds, inUse) != DiskFileState::Open ||
+        !ReadAll(file, bytes) || !ProfileText(bytes).Find(section, key, text))
+        return false;
+    written = file.LastWriteTime();
+    return ProfileInteger(text, value);
+}
+
+ShiftSettings::Outcome ShiftSettings::WriteKey(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                                               const std::string& value, DWORD waitMilliseconds)
+{
+    DiskFile file;
+    bool inUse = false;
+    const DiskFileState state = path.empty() ? DiskFileState::Missing
+                                             : OpenWhenFree(file, path, true, waitMilliseconds, inUse);
+    if (inUse)
+        return Outcome::InUse;
+    std::string bytes;
+    if (state != DiskFileState::Open)
+        return Outcome::Refused;
+    if (!ReadAll(file, bytes))
+        return Outcome::InUse;
+    size_t changedFrom = 0;
+    const std::string updated = ProfileText(bytes).WithValue(section, key, value, changedFrom);
+    if (updated.size() > MaxSettingsFileBytes)
+        return Outcome::Refused;
+    // Only the value and what follows it are written again.
+    const auto count = static_cast<uint32_t>(updated.size() - changedFrom);
+    return file.Rewrite(changedFrom, updated.data() + changedFrom, count) ? Outcome::Written : Outcome::InUse;
+}
+
 int32_t ShiftSettings::Read(const wchar_t* section, const wchar_t* key)
 {
     FindFiles();
-    int32_t value = 0;
-    if (ReadKey(userFile, section, key, value)) {
-        userInUse = true;
-        return value;
-    }
-    ReadKey(sharedFile, section, key, value);
-    return value;
+    int32_t shared = 0;
+    int32_t user = 0;
+    uint64_t sharedWritten = 0;
+    uint64_t userWritten = 0;
+    const bool sharedHolds = ReadKey(sharedFile, section, key, shared, sharedWritten);
+    const bool userHolds = ReadKey(userFile, section, key, user, userWritten);
+    // A run turns to the per-user file when the shared one fails it, so of
+    // two files written within one tick of the file system's clock the
+    // per-user one is the likelier to be the later.
+    if (userHolds && (!sharedHolds || userWritten >= sharedWritten))
+        return user;
+    return sharedHolds ? shared : 0;
 }
 
 void ShiftSettings::Write(const wchar_t* section, const wchar_t* key, int32_t value)
 {
     FindFiles();
-    wchar_t text[16];
-    swprintf(text, sizeof(text) / sizeof(text[0]), L"%d", static_cast<int>(value));
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
     if (sharedWritable) {
-        sharedWritable = WriteKey(sharedFile, section, key, text);
-        if (sharedWritable && !userInUse)
+        const Outcome outcome = WriteKey(sharedFile, section, key, text, sharedInUse ? 0 : WriteWaitMilliseconds);
+        sharedInUse = outcome == Outcome::InUse;
+        sharedWritable = outcome != Outcome::Refused;
+        if (outcome == Outcome::Written)
             return;
     }
-    if (userFile.empty())
+    if (!userWritable || userFile.empty())
         return;
     if (!userFolderMade) {
         userFolderMade = true;
         CreateDirectoryW(userFolder.c_str(), nullptr);
     }
-    if (WriteKey(userFile, section, key, text))
-        userInUse = true;
+    const Outcome outcome = WriteKey(userFile, section, key, text, userInUse ? 0 : WriteWaitMilliseconds);
+    userInUse = outcome == Outcome::InUse;
+    userWritable = outcome != Outcome::Refused;
 }

@@ -1,24 +1,41 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// The largest settings file the profile functions are let at. The program
-// itself writes one section with one key, under 50 bytes; the bound leaves
-// room for the lines a user may keep beside them, and keeps reading the file
-// far below anything a user could notice. A larger file is neither read nor
-// written: the profile functions would read it all at every step, and their
-// rewrite would cut it down to what they had read.
+#include "core/DiskFile.h"
+
+// The largest settings file that is read or written. The program itself
+// writes one section with one key, under 50 bytes; the bound leaves room for
+// the lines a user may keep beside them, and keeps reading the file at every
+// step far below anything a user could notice. A larger file is neither read
+// nor written, and no write makes a file larger than this.
 constexpr uint64_t MaxSettingsFileBytes = 64 * 1024;
 
-// Where the reading position is kept. The Windows folder's "velmark.ini" is
-// read and written as it always was, but only administrators may write that
-// folder, and 64-bit programs get no per-user copy of it from Windows. So
-// once a write there fails, the position goes to "velmark.ini" in a
-// "Vellumark" folder of the user's application-data folder, which start-up
-// reads first. Each file is let at only while it is a disk file within
-// MaxSettingsFileBytes (or, for a write, missing): a pipe or a device could
-// make the user-interface thread wait for ever.
+// Where the reading position is kept. The Windows folder's "velmark.ini",
+// where the profile functions put a file named without a folder, is the
+// first choice, but only administrators may write that folder, and 64-bit programs get no per-user copy of it from Windows. So
+// once the Windows folder refuses a write, the position goes to
+// "velmark.ini" in a "Vellumark" folder of the user's application-data
+// folder for the rest of the run. Start-up reads whichever of the two files
+// holding a position was written last: several copies of the program, run
+// by one user or by several, may each have written another file.
+//
+// The files are rewritten in place, shared with nobody while that lasts, and
+// read shared with readers only: a file that another copy is rewriting is
+// read again a moment later, never half written. (A new file written beside
+// the old and moved over it would need the right to make files in the
+// Windows folder, which a user who may write the file itself need not have.)
+// A file in use by another program is waited for a little; a write that
+// still finds it in use goes to the per-user file for that step only.
+//
+// Each file is let at only while it is a disk file within
+// MaxSettingsFileBytes: a pipe or a device could make the user-interface
+// thread wait for ever. A write that would take a file past the bound is
+// refused like a file the user may not write.
 class ShiftSettings {
 public:
     // The Windows folder and the user's application-data folder, found at the
@@ -27,24 +44,42 @@ public:
     // Given files, for tests: the shared file and the per-user folder.
     ShiftSettings(const std::wstring& shared, const std::wstring& userFolder);
 
-    // The saved value: the per-user file's where it holds the key, else the
-    // shared file's, else 0.
+    // The saved value of the file written last (the per-user file's when both
+    // were written at the same time), or 0 when neither holds the key.
     int32_t Read(const wchar_t* section, const wchar_t* key);
-    // Called at every scroll step: after the first failure costs one write.
+    // Called at every scroll step.
     void Write(const wchar_t* section, const wchar_t* key, int32_t value);
 
+    // For tests: called each time a file is found in use by another program,
+    // before the pause after which it is tried again.
+    std::function<void()> onFileInUse;
+
 private:
+    enum class Outcome : uint8_t {
+        Written,
+        InUse,   // in use by another program for longer than a write waits, or a failed write
+        Refused, // the user may not write it, or it is no disk file, or the value would take it past the bound
+    };
     void FindFiles();
+    bool ReadKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, int32_t& value,
+                 uint64_t& written);
+    Outcome WriteKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, const std::string& value,
+                     DWORD waitMilliseconds);
+    // Opens the file, trying again for up to waitMilliseconds while another
+    // program has it open; inUse tells whether that was still so at the end.
+    DiskFileState OpenWhenFree(DiskFile& file, const std::wstring& path, bool rewrite, DWORD waitMilliseconds,
+                               bool& inUse);
 
     bool filesFound = false;
     std::wstring sharedFile;
     std::wstring userFolder;
     std::wstring userFile;
-    // Cleared for the rest of the run by the first write the shared file
-    // refused or failed.
+    // Cleared for the rest of the run by the first write the file refused.
     bool sharedWritable = true;
-    // Set once the per-user file holds the position: from then on it is
-    // written too, or the next start would read an older value from it.
+    bool userWritable = true;
+    // Set while a file stays in use past a write's wait: later steps try it
+    // without waiting until a write succeeds again.
+    bool sharedInUse = false;
     bool userInUse = false;
     bool userFolderMade = false;
 };

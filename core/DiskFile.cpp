@@ -26,8 +26,16 @@ DiskFileState DiskFile::Open(const wchar_t* path, uint64_t maxBytes)
     return Check(maxBytes);
 }
 
+DiskFileState DiskFile::OpenToRewrite(const wchar_t* path, uint64_t maxBytes)
+{
+    Close();
+    handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return Check(maxBytes);
+}
+
 DiskFileState DiskFile::Check(uint64_t maxBytes)
 {
+    openError = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (handle == INVALID_HANDLE_VALUE)
         return DiskFileState::Missing;
     LARGE_INTEGER bytes;
@@ -46,6 +54,23 @@ void DiskFile::Close()
 bool DiskFile::IsOpen() const
 {
     return handle != INVALID_HANDLE_VALUE;
+}
+
+uint64_t DiskFile::LastWriteTime() const
+{
+    FILETIME written = {};
+    if (!GetFileTime(handle, nullptr, nullptr, &written))
+        return 0;
+    return (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+}
+
+bool DiskFile::Rewrite(uint64_t offset, const void* bytes, uint32_t count)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD put = 0;
+    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && WriteFile(handle, bytes, count, &put, nullptr) &&
+           put == count && SetEndOfFile(handle);
 }
 
 bool DiskFile::Read(void* buffer, size_t count)

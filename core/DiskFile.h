@@ -32,7 +32,20 @@ public:
     DiskFileState Open(const char* path, uint64_t maxBytes);
 #ifdef _WIN32
     DiskFileState Open(const wchar_t* path, uint64_t maxBytes);
+    // Opened to be read and then rewritten in place, and made (empty) when
+    // missing. It is shared with nobody while it is open: no other program
+    // can read it half rewritten, nor write it meanwhile.
+    DiskFileState OpenToRewrite(const wchar_t* path, uint64_t maxBytes);
     HANDLE Handle() const { return handle; }
+    // The system's reason when the last open found no file (Missing), such
+    // as a sharing violation while another program has the file open.
+    DWORD OpenError() const { return openError; }
+    // When the file was last written, in the system's file-time units; 0
+    // when that cannot be told.
+    uint64_t LastWriteTime() const;
+    // Writes count bytes at the offset, in one write, and ends the file
+    // after them.
+    bool Rewrite(uint64_t offset, const void* bytes, uint32_t count);
 #endif
     void Close();
 
@@ -50,6 +63,7 @@ private:
 #ifdef _WIN32
     DiskFileState Check(uint64_t maxBytes);
     HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD openError = 0;
 #else
     int descriptor = -1;
 #endif

@@ -1,7 +1,12 @@
 // The saved position through two starts (two ShiftSettings, as two runs make
 // them), with the Windows folder's file and the per-user folder in a
-// temporary folder.
+// temporary folder. What another copy of the program does is done by the
+// test, held at the point that matters through the in-use hook.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "AppDriver.h"
 #include "app/SettingsFile.h"
@@ -9,32 +14,61 @@
 
 namespace {
 
-// A value, then (past the bound) comment lines a user keeps.
-std::string Saved(int shift, bool oversize = false)
+// A value, then comment lines a user keeps, up to size bytes (when given).
+std::string Saved(int shift, size_t size = 0, const char* lineEnd = "\r\n")
 {
-    std::string bytes = "[Start]\r\nTheHarrowdeneVertshift=" + std::to_string(shift) + "\r\n";
-    while (oversize && bytes.size() <= MaxSettingsFileBytes)
-        bytes += "; kept by hand\r\n";
-    return bytes;
+    std::string bytes = std::string("[Start]") + lineEnd + "TheHarrowdeneVertshift=" + std::to_string(shift) + lineEnd;
+    while (bytes.size() < size)
+        bytes += std::string("; kept by hand") + lineEnd;
+    if (size > 0)
+        bytes.resize(size - std::strlen(lineEnd));
+    return size > 0 ? bytes + lineEnd : bytes;
 }
 
-enum class Shared { InUnwritableFolder, AdminFile, Writable, Oversize };
+constexpr size_t Past = MaxSettingsFileBytes + 16;
+const char* const Lf = "\n";
+const char* const CrLf = "\r\n";
 
-TEST(SettingsFileTest, NextStartShowsWhatTheLastRunLeftWhereverItCouldBeKept)
+// How another copy has the Windows folder's file open: reading it through
+// the whole run, reading it until the first write has waited once, or
+// rewriting it (emptied, nothing written yet) while the first start reads.
+enum class Held { No, Throughout, Once, Rewriting };
+enum class User { None, Oversize, OlderInUse };
+
+TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
 {
     const struct {
         const char* name;
-        Shared shared;
-        bool userOversize; // an oversize per-user file holding 500
-        int firstStart;    // read at the first start, which then saves 300, 900
+        bool windowsFolder;  // false: the Windows folder cannot be written
+        int shared;          // the Windows folder's file holds this, or -1: no file
+        size_t sharedSize;   // comment lines up to this size
+        const char* lineEnd; // of the Windows folder's file
+        Held held;
+        User user; // an oversize per-user file, or one written an hour ago, both holding 500
+        int other; // another copy writes this after the first run's 300 and 900 (0: none)
+        int firstStart;
         int nextStart;
+        int sharedEnds; // the Windows folder's file then holds this, all else as it was
         bool userFileMade;
     } cases[] = {
-        {"Windows folder cannot be written", Shared::InUnwritableFolder, false, 0, 900, true},
-        {"administrator's file is read until the user has one", Shared::AdminFile, false, 700, 900, true},
-        {"writable Windows folder keeps it there", Shared::Writable, false, 0, 900, false},
-        {"oversize shared file is neither read nor written", Shared::Oversize, false, 0, 900, true},
-        {"oversize per-user file is neither read nor written", Shared::InUnwritableFolder, true, 0, 0, true},
+        {"Windows folder cannot be written", false, -1, 0, CrLf, Held::No, User::None, 0, 0, 900, -1, true},
+        {"file in use for the whole run: each step goes to the per-user file", true, 700, 0, CrLf, Held::Throughout,
+         User::None, 0, 700, 900, 700, true},
+        {"writable Windows folder keeps it there", true, -1, 0, CrLf, Held::No, User::None, 0, 0, 900, -1, false},
+        {"oversize shared file is neither read nor written", true, 700, Past, CrLf, Held::No, User::None, 0, 0, 900,
+         700, true},
+        {"oversize per-user file is neither read nor written", false, -1, 0, CrLf, Held::No, User::Oversize, 0, 0, 0,
+         -1, true},
+        {"file in use once is written after the wait; another copy's later write wins", true, 700, 0, CrLf, Held::Once,
+         User::None, 400, 700, 400, 400, false},
+        {"a start while another copy rewrites the file reads it once written", true, 700, 0, CrLf, Held::Rewriting,
+         User::None, 0, 700, 900, 900, false},
+        {"older place in a per-user file in use, Windows folder written", true, -1, 0, CrLf, Held::No,
+         User::OlderInUse, 0, 500, 900, -1, true},
+        {"LF file near the bound keeps its line ends and stays readable", true, 700, 62000, Lf, Held::No, User::None, 0,
+         700, 900, 900, false},
+        {"file at the bound is not grown: the position goes to the per-user file", true, 7, MaxSettingsFileBytes, CrLf,
+         Held::No, User::None, 0, 7, 900, 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,36 +77,67 @@ TEST(SettingsFileTest, NextStartShowsWhatTheLastRunLeftWhereverItCouldBeKept)
         CreateDirectoryW(folder.File(L"appdata").c_str(), nullptr);
         const std::wstring userFolder = folder.File(L"appdata\\Vellumark");
         const std::wstring userFile = userFolder + L"\\velmark.ini";
-        const std::wstring shared = folder.File(c.shared == Shared::InUnwritableFolder ? L"none\\velmark.ini"
-                                                                                        : L"windows\\velmark.ini");
-        std::string sharedBytes = c.shared == Shared::AdminFile  ? Saved(700)
-                                  : c.shared == Shared::Oversize ? Saved(700, true)
-                                                                 : "";
-        if (!sharedBytes.empty())
+        const std::wstring shared = folder.File(c.windowsFolder ? L"windows\\velmark.ini" : L"none\\velmark.ini");
+        const std::string sharedBytes = c.shared >= 0 ? Saved(c.shared, c.sharedSize, c.lineEnd) : "";
+        if (c.shared >= 0 && c.held != Held::Rewriting)
             WriteBytes(shared, sharedBytes);
-        // Held without sharing writes, the file refuses the write as an
-        // administrator's file refuses a user's (a read-only attribute would
-        // not stop Wine running as root).
-        KernelHandle held(c.shared == Shared::AdminFile ? CreateFileW(shared.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                                      nullptr, OPEN_EXISTING, 0, nullptr)
-                                                        : nullptr);
-        const std::string userBytes = c.userOversize ? Saved(500, true) : "";
-        if (c.userOversize) {
+        KernelHandle held(c.held == Held::Throughout || c.held == Held::Once
+                              ? CreateFileW(shared.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                            nullptr)
+                          : c.held == Held::Rewriting
+                              ? CreateFileW(shared.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)
+                              : nullptr);
+        const std::string userBytes = c.user == User::Oversize ? Saved(500, Past) : Saved(500);
+        KernelHandle userHeld;
+        if (c.user != User::None) {
             CreateDirectoryW(userFolder.c_str(), nullptr);
             WriteBytes(userFile, userBytes);
+            // Written an hour ago, and open for reading in another program.
+            userHeld.Reset(CreateFileW(userFile.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            FILETIME now;
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER earlier = {{now.dwLowDateTime, now.dwHighDateTime}};
+            earlier.QuadPart -= 36000000000ull;
+            const FILETIME then = {earlier.LowPart, earlier.HighPart};
+            SetFileTime(userHeld.Get(), nullptr, nullptr, &then);
+            userHeld.Reset(c.user == User::OlderInUse ? CreateFileW(userFile.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                                    nullptr, OPEN_EXISTING, 0, nullptr)
+                                                      : nullptr);
         }
 
         ShiftSettings first(shared, userFolder);
-        EXPECT_EQ(first.Read(L"Start", L"TheHarrowdeneVertshift"), c.firstStart);
+        std::atomic<bool> waited{false};
+        first.onFileInUse = [&] {
+            waited = true;
+            if (c.held == Held::Once)
+                held.Reset();
+        };
+        std::atomic<int> started{-1};
+        std::thread start([&] { started = first.Read(L"Start", L"TheHarrowdeneVertshift"); });
+        while (c.held == Held::Rewriting && !waited && started < 0)
+            Sleep(1);
+        DWORD put = 0;
+        if (c.held == Held::Rewriting) {
+            WriteFile(held.Get(), sharedBytes.data(), static_cast<DWORD>(sharedBytes.size()), &put, nullptr);
+            held.Reset();
+        }
+        start.join();
+        EXPECT_EQ(started, c.firstStart);
         first.Write(L"Start", L"TheHarrowdeneVertshift", 300);
         first.Write(L"Start", L"TheHarrowdeneVertshift", 900);
+        if (c.other != 0)
+            ShiftSettings(shared, userFolder).Write(L"Start", L"TheHarrowdeneVertshift", c.other);
+        held.Reset();
+        userHeld.Reset();
         ShiftSettings next(shared, userFolder);
         EXPECT_EQ(next.Read(L"Start", L"TheHarrowdeneVertshift"), c.nextStart);
 
         EXPECT_EQ(GetFileAttributesW(userFile.c_str()) != INVALID_FILE_ATTRIBUTES, c.userFileMade);
         std::string bytes;
-        EXPECT_TRUE(sharedBytes.empty() || (ReadBytes(shared, bytes) && bytes == sharedBytes)) << "shared changed";
-        EXPECT_TRUE(userBytes.empty() || (ReadBytes(userFile, bytes) && bytes == userBytes)) << "per-user changed";
+        EXPECT_TRUE(c.sharedEnds < 0 ||
+                    (ReadBytes(shared, bytes) && bytes == Saved(c.sharedEnds, c.sharedSize, c.lineEnd)))
+            << "Windows folder's file: " << bytes.size() << " bytes";
+        EXPECT_TRUE(c.user != User::Oversize || (ReadBytes(userFile, bytes) && bytes == userBytes)) << "per-user changed";
     }
 }
 

@@ -17,7 +17,13 @@
 //       to the next fragment, a left-click on a translated piece opens a
 //       balloon, and a second right-click stops the narration and leaves no
 //       green.
-// Both are tests and share the machine with others: they judge hangs and
+//   hostile_driver pair PROGRAM FOLDER STEPS STARTS
+//       two copies page up and down through the book at once, STEPS pages
+//       each, each page saving its place, while a third starts STARTS times
+//       (each must open at a saved place, not at the top); then one copy
+//       jumps to a chapter, the last place written, and the next start must
+//       show that page.
+// All of them are tests and share the machine with others: they judge hangs and
 // results, not speed (ProgramSession::Patient).
 //   hostile_driver soak PROGRAM FOLDER SECONDS SEED
 //       random use for the given time, with the program's memory and handle
@@ -38,10 +44,12 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramSession.h"
@@ -307,9 +315,12 @@ int RunCase(const std::wstring& program, const std::wstring& folder, const CaseO
             Report("picture", SecondChapterPicture(session, pixels) ? "1" : "0");
             Report("picture_pixels", std::to_string(pixels));
         }
+        const DWORD flood = GetTickCount();
         for (unsigned long i = 0; i < options.scrollSteps; i++)
             if (!session.Send(("scroll step " + std::to_string(i + 1)).c_str(), WM_KEYDOWN, VK_DOWN, 0))
                 break;
+        if (options.scrollSteps > 0)
+            Report("scroll_ms", std::to_string(GetTickCount() - flood));
 
         if (options.web) {
             session.Send("dictionary page", WM_COMMAND, CommandDictionary, 0);
@@ -474,6 +485,108 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
     bool purchase = false;
     CloseSession(session, "after the stop", purchase);
     return ReportFailures(session);
+}
+
+// The page once it has stopped changing: the first paint may come a little
+// after the window or the move.
+ClientPicture SettledPicture(ProgramSession& session)
+{
+    POINT words = {};
+    FindFirstWords(session.Window(), words);
+    ClientPicture last(session.Window());
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
+        Sleep(200);
+        ClientPicture now(session.Window());
+        if (now == last)
+            break;
+        last = now;
+    }
+    return last;
+}
+
+// The page a new start of the program shows.
+bool StartAndLook(ProgramSession& session, const std::wstring& program, const std::wstring& folder,
+                  std::atomic<bool>* pause, ClientPicture& page)
+{
+    if (!session.Start(program, folder) || !session.WaitForWindow(30000, 3000))
+        return false;
+    // The saved place has been read before the window has its title.
+    if (pause != nullptr)
+        *pause = true;
+    page = SettledPicture(session);
+    return session.CloseAndWait();
+}
+
+int RunPair(const std::wstring& program, const std::wstring& folder, unsigned long steps, unsigned long starts)
+{
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    wchar_t data[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", data, MAX_PATH);
+    const std::wstring files[] = {std::wstring(windows) + L"\\velmark.ini",
+                                  std::wstring(data) + L"\\Vellumark\\velmark.ini"};
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+
+    ProgramSession alone;
+    ProgramSession first;
+    ProgramSession second;
+    ClientPicture top(nullptr);
+    std::vector<std::string> failures;
+    if (!StartAndLook(alone, program, folder, nullptr, top) || !first.Start(program, folder) ||
+        !second.Start(program, folder) || !first.WaitForWindow(30000, 3000) || !second.WaitForWindow(30000, 3000))
+        failures.push_back("the copies did not come up");
+    // Away from the top, so that a start that opens there shows it.
+    first.Send("go to a chapter", WM_COMMAND, CommandChapterFirst + 2, 0);
+    second.Send("go to a chapter", WM_COMMAND, CommandChapterFirst + 6, 0);
+    std::atomic<bool> pause{false};
+    const auto page = [&](ProgramSession* session) {
+        for (unsigned long i = 0; i < steps; i++) {
+            while (pause)
+                Sleep(1);
+            if (!session->Send("page", WM_KEYDOWN, (i / 10) % 2 == 0 ? VK_NEXT : VK_PRIOR, 0))
+                break;
+        }
+    };
+    const DWORD flood = GetTickCount();
+    std::thread pagingFirst(page, &first);
+    std::thread pagingSecond(page, &second);
+    unsigned long atTop = 0;
+    for (unsigned long i = 0; i < starts && failures.empty(); i++) {
+        ProgramSession third;
+        ClientPicture shown(nullptr);
+        if (!StartAndLook(third, program, folder, &pause, shown))
+            failures.push_back("a start during the paging did not come up or close");
+        atTop += shown == top ? 1 : 0;
+        pause = false;
+    }
+    pagingFirst.join();
+    pagingSecond.join();
+    Report("paging_ms", std::to_string(GetTickCount() - flood));
+    Report("starts_at_top", std::to_string(atTop) + " of " + std::to_string(starts));
+    if (atTop > 0)
+        failures.push_back(std::to_string(atTop) + " starts during the paging opened at the top");
+
+    first.CloseAndWait();
+    second.Send("go to the last chapter", WM_COMMAND, CommandChapterFirst + 8, 0);
+    const ClientPicture last = SettledPicture(second);
+    second.CloseAndWait();
+    ProgramSession next;
+    ClientPicture shown(nullptr);
+    if (!StartAndLook(next, program, folder, nullptr, shown))
+        failures.push_back("the next start did not come up or close");
+    Report("next_start", shown == last ? "the last place written" : shown == top ? "the top" : "another place");
+    if (!(shown == last))
+        failures.push_back("the next start does not show the last place written");
+
+    for (const std::wstring& file : files)
+        DeleteFileW(file.c_str());
+    for (ProgramSession* session : {&alone, &first, &second, &next})
+        for (const std::string& failure : session->Failures())
+            failures.push_back(failure);
+    for (const std::string& failure : failures)
+        Report("fail", failure);
+    return failures.empty() ? 0 : 1;
 }
 
 // Random use: mostly reading moves, with narration, balloons, menus and the
@@ -657,6 +770,10 @@ int wmain(int argc, wchar_t** argv)
         ProgramSession::Patient();
         return RunDemo(argv[2], argv[3]);
     }
+    if (mode == L"pair" && argc == 6) {
+        ProgramSession::Patient();
+        return RunPair(argv[2], argv[3], wcstoul(argv[4], nullptr, 10), wcstoul(argv[5], nullptr, 10));
+    }
     if (mode == L"soak" && argc == 6)
         return RunSoak(argv[2], argv[3], static_cast<DWORD>(wcstoul(argv[4], nullptr, 10)),
                        static_cast<unsigned>(wcstoul(argv[5], nullptr, 10)));
@@ -667,6 +784,7 @@ int wmain(int argc, wchar_t** argv)
     std::fprintf(stderr, "usage: hostile_driver case PROGRAM FOLDER [--web] [--no-http] [--expect-spoken] [--pictures]"
                          " [--scroll N]\n"
                          "       hostile_driver demo PROGRAM FOLDER\n"
+                         "       hostile_driver pair PROGRAM FOLDER STEPS STARTS\n"
                          "       hostile_driver soak PROGRAM FOLDER SECONDS SEED\n"
                          "       hostile_driver exits PROGRAM FOLDER RUNS\n");
     return 2;

@@ -100,6 +100,10 @@ public:
     // without text.
     bool FirstDark(POINT& at, int fromY = 0) const;
     int CountColor(COLORREF color) const;
+    bool operator==(const ClientPicture& other) const
+    {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
     // Pixels of a clear hue other than except: the text and the page are
     // black, grey and white, so these belong to a picture (or a highlight).
     int CountColourful(COLORREF except) const;

@@ -470,6 +470,27 @@ def _settings_cases():
         Case("settings-random-bytes", settings=_noise(8, 3000)),
         Case("settings-missing", settings=None),
         Case("settings-read-only", settings=shift("400"), settings_read_only=True),
+    ] + [Case("settings-" + name, settings=_settings(text)) for name, text in _settings_shapes()]
+
+
+def _settings_shapes():
+    """Files the program rewrites in place: every other byte must stay, and
+    no write may take the file past its bound (64 KiB)."""
+    def padded(text, size, end):
+        while len(text) < size:
+            text += "; kept by hand" + end
+        return text[:size - len(end)] + end
+
+    return [
+        ("lf-near-bound", padded("[Start]\n%s=400\n" % SHIFT_KEY, 62000, "\n")),
+        ("at-bound", padded("[Start]\r\n%s=4\r\n" % SHIFT_KEY, 65536, "\r\n")),
+        ("utf16", ("\ufeff[Start]\r\n%s=400\r\n" % SHIFT_KEY).encode("utf-16-le")),
+        ("utf8-mark", ("\ufeff[Other]\r\nx=1\r\n[Start]\r\n%s=400\r\n" % SHIFT_KEY).encode("utf-8")),
+        ("key-in-another-section", "[Other]\r\n%s=9\r\n" % SHIFT_KEY),
+        ("section-without-key", "[Start]\r\nother=1\r\n\r\n[Next]\r\n"),
+        ("key-without-equals", "[Start]\r\n%s\r\n" % SHIFT_KEY),
+        ("blanks-around", "  [Start]  \r\n\t%s =  400  ; note\r\n" % SHIFT_KEY),
+        ("no-line-end", "[start]\r\nthehARROWDENEvertshift=400"),
     ]
 
 

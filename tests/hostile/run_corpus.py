@@ -323,9 +323,10 @@ def check_settings(worker, case, read_only_enforced, planted, problems):
         problems.append("velmark.ini was not written")
         return
     with open(path, "rb") as f:
-        text = f.read().decode("latin-1")
-    line = [l for l in text.splitlines() if l.startswith(corpus.SHIFT_KEY + "=")]
-    value = line[-1].split("=", 1)[1] if line else ""
+        raw = f.read()
+    text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("latin-1")
+    line = [l.partition("=")[2] for l in text.splitlines() if l.partition("=")[0].strip().lower() == corpus.SHIFT_KEY.lower()]
+    value = line[-1].split(";")[0].strip() if line else ""
     if not value.isdigit() or int(value) >= 2 ** 31:
         problems.append("velmark.ini holds the shift %r, not a position in the book" % value)
 
