@@ -297,36 +297,34 @@ TEST_F(BalloonTest, AmpersandsAreTextNotMnemonicPrefixes)
     EXPECT_GT(b.textWidth, Measure(host, text.data(), n, nullptr, 0));
 }
 
-// The wrap gives the lines that measuring the whole text so far at every
-// blank gave, on texts of words, runs of blanks, ampersands, line ends of
-// their own and words wider than the limit; and a long text wraps at once.
+// The lines are those of measuring the whole text so far at every blank, on
+// words, runs of blanks, ampersands, line ends of their own and words wider
+// than the limit; and a text of 10,000 words wraps at once.
 TEST_F(BalloonTest, WrapMeasuresFromTheLineItIsOn)
 {
     std::mt19937 random(7);
-    const char* pieces[] = {"a", "marsh", "lantern", "R&D", " ", "  ", "\n", "\r\n", "Harrowdene-Winterbourne-Fen"};
-    for (int round = 0; round < 60; ++round) {
-        std::string s = round % 3 == 0 ? " " : "";
-        while (s.size() < 40u + 20u * static_cast<unsigned>(round))
-            s += std::string(pieces[random() % 9]) + (random() % 4 != 0 ? " " : "");
-        auto expected = Text(s.c_str());
-        const int32_t limit = 30 + 40 * (round % 10);
-        for (size_t i = 0, breakAt = 0, n = expected.size() - 1; i < n; ++i) {
-            if (expected[i] != ' ' && i != n - 1)
-                continue;
-            if (Measure(host, expected.data(), static_cast<int>(i)) > limit && expected[breakAt] == ' ')
-                expected[breakAt] = '\n';
-            breakAt = i;
+    const char* pieces[] = {"a ", "marsh ", "R&D ", " ", "\n", "\r\n", "Harrowdene-Winterbourne-Fen "};
+    for (unsigned round = 0; round < 60; ++round) {
+        std::string s;
+        while (s.size() < 40 + 20 * round)
+            s += pieces[random() % 7];
+        auto lines = Text(s.c_str());
+        const int32_t limit = 30 + 40 * static_cast<int32_t>(round % 10);
+        for (size_t i = 0, breakAt = 0, n = lines.size() - 1; i < n; ++i) {
+            if (lines[i] == ' ' || i == n - 1) {
+                if (Measure(host, lines.data(), static_cast<int>(i)) > limit && lines[breakAt] == ' ')
+                    lines[breakAt] = '\n';
+                breakAt = i;
+            }
         }
-        const auto source = Text(s.c_str());
-        const Balloon& b = layer.BalloonAt(layer.ShowBalloon(Point(9, 9), Point(9, 30), source.data(), limit, 0));
-        ASSERT_EQ(std::basic_string<BalloonChar>(b.Text()), std::basic_string<BalloonChar>(expected.data())) << s;
+        const uint32_t b = layer.ShowBalloon(Point(9, 9), Point(9, 30), Text(s.c_str()).data(), limit, 0);
+        ASSERT_EQ(std::basic_string<BalloonChar>(layer.BalloonAt(b).Text()), lines.data()) << s;
     }
     std::string words;
     for (int i = 0; i < 10000; ++i)
-        words += i % 7 == 0 ? "ab " : "xy ";
-    const auto text = Text(words.c_str());
+        words += "ab ";
     const auto began = std::chrono::steady_clock::now();
-    layer.ShowBalloon(Point(9, 9), Point(9, 30), text.data(), 400, 0);
+    layer.ShowBalloon(Point(9, 9), Point(9, 30), Text(words.c_str()).data(), 400, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
 }
 

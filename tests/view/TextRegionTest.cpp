@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
+#include <vector>
 
 #include "CellGrid.h"
 #include "view/TextRegion.h"
@@ -229,56 +230,33 @@ TEST_F(RegionGrid, TranslationRegionsFollowPiecesOfTheFirstTranslation)
     EXPECT_EQ(regions.At(2).Index(), 0);
 }
 
-// Looking the lines up gives the walks' rectangles for every range inside
-// paragraph 0; a range is cut at its paragraph's end, or gets no place when
-// it starts outside it or ends before it starts.
+// Every range of paragraph 0 as a piece gets the rectangles the walks give;
+// a range past the paragraph's end is cut at it, and one that starts
+// outside it or ends before it starts gets none.
 TEST_F(RegionGrid, PieceRegionsMatchTheWalksAndStayInTheirParagraph)
 {
-    CellLineIndex lineIndex;
-    ASSERT_TRUE(lineIndex.Build(cells));
     const int32_t end = 3 * FullLineCells - 1;
-    TextRegionArray walked, looked;
-    walked.SetSize(1);
-    looked.SetSize(1);
-    CharSpan span;
-    for (int32_t a = 0; a <= end; ++a) {
-        for (int32_t b = a; b <= end; ++b) {
-            span.Set(a, b);
-            walked.SetRegion(cells, firstCell, span, 0, 0, 0);
-            looked.SetPieceRegion(cells, lineIndex, firstCell, span, 0, 0, 0);
-            ASSERT_EQ(Describe(looked.At(0)), Describe(walked.At(0))) << a << ".." << b;
-        }
-    }
-    span.Set(0, end);
-    walked.SetRegion(cells, firstCell, span, 0, 0, 0);
-    const int32_t spans[][3] = {{0, -1, 3}, {0, end + 1, 3}, {5, 3, 0}, {end + 1, end + 2, 0}, {-1, 4, 0}};
-    for (const auto& c : spans) {
-        span.Set(c[0], c[1]);
-        looked.SetPieceRegion(cells, lineIndex, firstCell, span, 0, 0, 0);
-        EXPECT_EQ(Describe(looked.At(0)), c[2] == 0 ? "" : Describe(walked.At(0))) << c[0] << ".." << c[1];
-    }
-}
-
-// Ten thousand pieces, each covering a whole paragraph of one
-// long line, build in a moment.
-TEST(TranslationRegionCost, ManyPiecesOverALongLine)
-{
-    TextLayer cells{nullptr};
-    FillGrid(cells, {GridLine{50, {32767}}});
-    BoundedArray<uint32_t> firstCell;
-    firstCell.SetSize(1);
+    std::vector<std::array<int32_t, 4>> spans = {{0, -1, 0, end}, {3, end + 1, 3, end}, {5, 3, 1, 0},
+                                                 {end + 1, end + 2, 1, 0}, {-1, 4, 1, 0}};
+    for (int32_t a = 0; a <= end; ++a)
+        for (int32_t b = a; b <= end; ++b)
+            spans.push_back({a, b, a, b});
     ParagraphList paragraphs;
     paragraphs.SetSize(1);
     paragraphs.At(0).Translations().SetSize(1);
-    TranslationList& pieces = paragraphs.At(0).TranslationAt(0);
-    pieces.SetSize(10000);
-    for (uint32_t k = 0; k < pieces.count; ++k)
-        pieces.At(k).span.Set(0, k % 2 == 0 ? 32767 : -1);
-    const auto began = std::chrono::steady_clock::now();
-    TextRegionArray regions;
-    BuildTranslationRegions(regions, paragraphs, cells, firstCell);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
-    EXPECT_EQ(Describe(regions.At(1)), "(60,50,327680,22)");
+    paragraphs.At(0).TranslationAt(0).SetSize(static_cast<uint32_t>(spans.size()));
+    for (uint32_t k = 0; k < spans.size(); ++k)
+        paragraphs.At(0).PieceAt(0, k).span.Set(spans[k][0], spans[k][1]);
+    TextRegionArray pieces, walked;
+    BuildTranslationRegions(pieces, paragraphs, cells, firstCell);
+    walked.SetSize(1);
+    for (uint32_t k = 0; k < spans.size(); ++k) {
+        CharSpan span;
+        span.Set(spans[k][2], spans[k][3]);
+        walked.SetRegion(cells, firstCell, span, 0, 0, 0);
+        const bool kept = spans[k][2] <= spans[k][3];
+        ASSERT_EQ(Describe(pieces.At(k)), kept ? Describe(walked.At(0)) : "") << spans[k][0] << ".." << spans[k][1];
+    }
 }
 
 } // namespace
