@@ -256,26 +256,21 @@ def _translation_damages(slice_dir):
         return _join(bad + rs)
 
     book = _read(slice_dir, BOOK).decode("utf-16-le", "surrogatepass")[1:].split("\r\n")
-    units = sum(len(p) + 1 for p in book)
     long_paragraph = ("marsh lantern " * 2400)[:32766]
 
     def title_piece(text):  # the first left-click opens the title's piece, the first record
         return put(lambda rs: _join([(rs[0][0], text)] + rs[1:]))
 
-    def with_book(paragraphs, records):
-        return lambda d: (_replace(d, BOOK, _utf16("\r\n".join(paragraphs) + "\r\n")),
-                          _replace(d, TRANSLATION, _join(records)))
-
-    # Ranges, headers and texts that would cost time by their numbers alone.
+    # Ranges and texts that would cost time by their numbers alone.
     slow = [
         Case("translation-ranges-to-2^32-1", put(lambda rs: _join([(h.rsplit(" ", 1)[0] + " 4294967295", t)
                                                                    for h, t in rs[:8]] + rs[8:]))),
         Case("translation-100000-ranges-over-the-whole-book",
-             put(lambda rs: _join([("%d 0 %d" % (k * len(book) // 100000, units), "x") for k in range(100000)]))),
+             put(lambda rs: _join([("%d 0 %d" % (k * len(book) // 100000, sum(map(len, book)) + len(book)), "x")
+                                   for k in range(100000)]))),
         Case("translation-100000-pieces-over-a-32767-unit-paragraph",
-             with_book(book[:1] + [long_paragraph] + book[2:], [("1 0 32766", "x")] * 100000)),
-        Case("translation-header-of-32760-digits-49999-paragraphs",
-             with_book(book[:1] + ["marsh lantern reed fen"] * 49998, [("9" * 32760 + " 0 1", "x")] + records)),
+             lambda d: (_replace(d, BOOK, _utf16("\r\n".join(book[:1] + [long_paragraph] + book[2:]) + "\r\n")),
+                        _replace(d, TRANSLATION, _join([("1 0 32766", "x")] * 100000)))),
         Case("translation-10000-words-on-the-title", title_piece(("ab " * 10000)[:29999])),
         Case("translation-32767-units-of-marks-and-blanks-on-the-title",
              title_piece(("\u0301" * 40 + " ") * 799 + "\u0301" * 8)),

@@ -254,8 +254,8 @@ TEST_F(RegionGrid, PieceRegionsMatchTheWalksAndStayInTheirParagraph)
         CharSpan span;
         span.Set(spans[k][2], spans[k][3]);
         walked.SetRegion(cells, firstCell, span, 0, 0, 0);
-        const bool kept = spans[k][2] <= spans[k][3];
-        ASSERT_EQ(Describe(pieces.At(k)), kept ? Describe(walked.At(0)) : "") << spans[k][0] << ".." << spans[k][1];
+        ASSERT_EQ(Describe(pieces.At(k)), spans[k][2] <= spans[k][3] ? Describe(walked.At(0)) : "")
+            << spans[k][0] << ".." << spans[k][1];
     }
 }
 
