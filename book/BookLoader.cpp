@@ -188,9 +188,10 @@ uint8_t BookLoader::LoadTranslations(ParagraphList& paragraphs)
         result = ReadUtf16File(units, name, length) ? 1 : 0;
         if (result == 1) {
             // A record is two lines, so the lines bound what the pieces of
-            // one file, and of all files together, can cost.
+            // one file, and of all files together, can cost; a text line is
+            // what a balloon wraps and draws, so its length is bounded too.
             const uint32_t records = recordsLeft < MaxRecordsPerFile ? recordsLeft : MaxRecordsPerFile;
-            if (LinesWithin(units, length, 2 * records + 1, length)) {
+            if (LinesWithin(units, length, 2 * records + 1, MaxLineUnits)) {
                 uint32_t lines = 0;
                 CountLines(lines, units, length);
                 recordsLeft -= lines / 2;
@@ -221,7 +222,21 @@ void BookLoader::CountPieces(ParagraphList& paragraphs, uint32_t t, const Utf16U
 {
     // The first unit of the body is never read: records start at the second.
     uint32_t p = 1;
+    // The number that heads the record at p, read once: a header that does
+    // not match stays where it is for every later paragraph, and reading its
+    // digits again for each would cost paragraphs times digits.
+    uint32_t headerAt = 0; // p is never 0, so the first header is read
+    uint32_t header = 0;
     for (uint32_t i = 0; i < paragraphs.count; ++i) {
+        if (p >= length)
+            break;
+        if (headerAt != p) {
+            uint32_t end = p;
+            header = ParseDecimal(units, length, p, end);
+            headerAt = p;
+        }
+        if (header != i)
+            continue;
         uint32_t next = p;
         const uint32_t n = CountRecordsForParagraph(units, length, i, p, next);
         p = next;

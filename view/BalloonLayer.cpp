@@ -122,27 +122,59 @@ RECT Balloon::WrapText(BalloonChar* buffer)
 {
     HDC dc = MeasuringDC();
     ObjectSelection font(dc, FontForText());
-    auto measure = [&](size_t units) {
+    // Widest line of units [from, to), lines broken at CR and LF as the
+    // system breaks them when it draws.
+    auto measure = [&](size_t from, size_t to) {
         RECT r{0, 0, 0, 0};
-        if (dc != nullptr)
-            DrawBalloonText(dc, buffer, static_cast<int>(units), &r, DT_CALCRECT);
+        if (dc != nullptr && to > from)
+            DrawBalloonText(dc, buffer + from, static_cast<int>(to - from), &r, DT_CALCRECT);
         return r;
     };
+    auto width = [&](size_t from, size_t to) {
+        const RECT r = measure(from, to);
+        return r.right - r.left;
+    };
 
+    // A break is tried at every blank: does the text before it, as broken so
+    // far, have a line wider than the limit? Lines before the one that holds
+    // the last break candidate are final (only that candidate can still turn
+    // into a line feed), so their widest is kept, and only the units from the
+    // start of that line on are measured again. A line is measured again at
+    // each of its blanks, and a line with more blanks than fit in the limit
+    // has already broken, so the cost stays linear in the text, about
+    // maxWidth / (width of a blank) measures of each unit.
     const size_t n = Length(buffer);
-    size_t breakAt = 0;
+    size_t breakAt = 0;       // the last break candidate
+    size_t lineStart = 0;     // start of the line that holds breakAt
+    size_t nextLineStart = 0; // after the last CR or LF seen so far
+    int32_t widest = 0;       // widest line before lineStart
     for (size_t i = 0; i < n; ++i) {
-        if (buffer[i] != ' ' && i != n - 1)
-            continue;
-        const RECT r = measure(i);
-        // Only a blank becomes a line feed: when the first word alone is too
-        // wide there is no earlier place to break, and turning its first
-        // letter into a line feed would lose that letter.
-        if (r.right - r.left > maxWidth && buffer[breakAt] == ' ')
-            buffer[breakAt] = '\n';
-        breakAt = i;
+        if (buffer[i] == ' ' || i == n - 1) {
+            // Once a finished line is too wide every later candidate breaks,
+            // and nothing needs measuring any more.
+            const bool tooWide = widest > maxWidth || width(lineStart, i) > maxWidth;
+            // Only a blank becomes a line feed: when the first word alone is
+            // too wide there is no earlier place to break, and turning its
+            // first letter into a line feed would lose that letter.
+            if (tooWide && buffer[breakAt] == ' ') {
+                buffer[breakAt] = '\n';
+                if (breakAt + 1 > nextLineStart)
+                    nextLineStart = breakAt + 1;
+            }
+            breakAt = i;
+            if (nextLineStart > lineStart) {
+                if (widest <= maxWidth) {
+                    const int32_t w = width(lineStart, nextLineStart - 1);
+                    if (w > widest)
+                        widest = w;
+                }
+                lineStart = nextLineStart;
+            }
+        }
+        if (buffer[i] == '\r' || buffer[i] == '\n')
+            nextLineStart = i + 1;
     }
-    return measure(n);
+    return measure(0, n);
 }
 
 void Balloon::ChooseSide(Point& tip, int32_t& dx, int32_t& dy) const

@@ -42,6 +42,15 @@ Rect FromCorners(const Point& a, const Point& b)
     return r;
 }
 
+uint32_t RectCount(int32_t lines, const CharCell& first, const CharCell& last)
+{
+    if (lines >= 3)
+        return 3;
+    if (lines == 2)
+        return first.Left() <= last.Right() ? 3 : 2;
+    return 1;
+}
+
 } // namespace
 
 void TextRegionArray::BuildRects(int32_t lines, uint32_t i, const TextLayer& cells, uint32_t firstCell,
@@ -50,19 +59,29 @@ void TextRegionArray::BuildRects(int32_t lines, uint32_t i, const TextLayer& cel
     const CharCell& first = cells.CellAt(firstCell);
     const CharCell& last = cells.CellAt(lastCell);
 
-    uint32_t n = 1;
-    if (lines >= 3)
-        n = 3;
-    else if (lines == 2)
-        n = first.Left() <= last.Right() ? 3 : 2;
-
-    TextRegion& region = At(i);
-    region.SetSize(n);
-
     // First cell of the second line (the last cell when all is on one line).
     uint32_t s = firstCell;
     while (cells.CellAt(s).Top() <= first.Top() && s < lastCell)
         ++s;
+
+    // Last cell of the line before the last line.
+    uint32_t t = lastCell;
+    if (RectCount(lines, first, last) > 1) {
+        while (cells.CellAt(t).Bottom() >= last.Bottom() && t > firstCell)
+            --t;
+    }
+    PlaceRects(lines, i, cells, firstCell, lastCell, s, t);
+}
+
+void TextRegionArray::PlaceRects(int32_t lines, uint32_t i, const TextLayer& cells, uint32_t firstCell,
+                                 uint32_t lastCell, uint32_t s, uint32_t t)
+{
+    const CharCell& first = cells.CellAt(firstCell);
+    const CharCell& last = cells.CellAt(lastCell);
+    const uint32_t n = RectCount(lines, first, last);
+
+    TextRegion& region = At(i);
+    region.SetSize(n);
 
     // Every line ends with the space cell after its last word: s - 1 is that
     // cell and s - 2 the line's last character.
@@ -71,10 +90,6 @@ void TextRegionArray::BuildRects(int32_t lines, uint32_t i, const TextLayer& cel
     if (n == 1)
         return;
 
-    // Last cell of the line before the last line.
-    uint32_t t = lastCell;
-    while (cells.CellAt(t).Bottom() >= last.Bottom() && t > firstCell)
-        --t;
     region.At(n - 1) = FromCorners(cells.CellAt(t + 1).box.TopLeft(), last.box.BottomRight());
 
     if (n == 3 && lines == 2) {
@@ -88,6 +103,87 @@ void TextRegionArray::BuildRects(int32_t lines, uint32_t i, const TextLayer& cel
         r0.SetCorner(r1.TopRight());
         r2.ExtendUp(gap);
     }
+}
+
+bool CellLineIndex::Build(const TextLayer& cells)
+{
+    const uint32_t n = cells.CellCount();
+    if (!nextLower.SetSize(n) || !previousHigher.SetSize(n)) {
+        nextLower.SetSize(0);
+        return false;
+    }
+    // The cells between i and its answer are no lower than i, so a walk from
+    // i + 1 may skip from each cell straight to that cell's own answer; every
+    // cell is skipped over at most once in all, as with a stack.
+    for (uint32_t i = n; i-- > 0;) {
+        const int32_t top = cells.CellAt(i).Top();
+        uint32_t j = i + 1;
+        while (j < n && cells.CellAt(j).Top() <= top)
+            j = nextLower.At(j);
+        nextLower.At(i) = j;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t bottom = cells.CellAt(i).Bottom();
+        uint32_t j = i; // the candidate is cell j - 1
+        while (j > 0 && cells.CellAt(j - 1).Bottom() >= bottom)
+            j = previousHigher.At(j - 1);
+        previousHigher.At(i) = j;
+    }
+    return true;
+}
+
+bool PieceCells(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphFirstCell, const CharSpan& span,
+                int32_t line, uint32_t& firstCell, uint32_t& lastCell)
+{
+    const uint32_t p = static_cast<uint32_t>(line);
+    if (p >= paragraphFirstCell.count)
+        return false;
+    const uint32_t begin = paragraphFirstCell.At(p);
+    uint32_t end = p + 1 < paragraphFirstCell.count ? paragraphFirstCell.At(p + 1) : cells.CellCount();
+    if (end > cells.CellCount())
+        end = cells.CellCount();
+    if (begin >= end)
+        return false;
+    const uint32_t size = end - begin;
+    const uint32_t first = static_cast<uint32_t>(span.firstChar);
+    uint32_t last = static_cast<uint32_t>(span.lastChar);
+    if (first > last || first >= size)
+        return false;
+    if (last >= size)
+        last = size - 1;
+    firstCell = begin + first;
+    lastCell = begin + last;
+    return true;
+}
+
+void TextRegionArray::SetPieceRegion(const TextLayer& cells, const CellLineIndex& lineIndex,
+                                     const BoundedArray<uint32_t>& paragraphFirstCell, const CharSpan& span,
+                                     int32_t line, int32_t index, uint32_t i)
+{
+    TextRegion& region = At(i);
+    region.Set(line, index, span.firstChar, span.lastChar);
+    uint32_t firstCell = 0;
+    uint32_t lastCell = 0;
+    if (!PieceCells(cells, paragraphFirstCell, span, line, firstCell, lastCell)) {
+        region.SetSize(0);
+        return;
+    }
+    if (!lineIndex.Built()) {
+        // Without the index the walks cost the range's length, which the
+        // paragraph bounds.
+        BuildRects(cells.CountLinesBetween(firstCell, lastCell), i, cells, firstCell, lastCell);
+        return;
+    }
+    // The same ends as the walks: the top rises first at the second line's
+    // first cell and again at the third's; the bottom last drops below the
+    // last cell's before the last line.
+    const uint32_t second = lineIndex.NextLower(firstCell);
+    const uint32_t third = second <= lastCell ? lineIndex.NextLower(second) : second;
+    const int32_t lines = 1 + (second <= lastCell ? 1 : 0) + (third <= lastCell ? 1 : 0);
+    const uint32_t s = second < lastCell ? second : lastCell;
+    const uint32_t before = lineIndex.PreviousHigherEnd(lastCell);
+    const uint32_t t = before > firstCell ? before - 1 : firstCell;
+    PlaceRects(lines, i, cells, firstCell, lastCell, s, t);
 }
 
 void BuildFragmentRegions(TextRegionArray& regions, const SyncTable& fragments, const TextLayer& cells,
@@ -119,12 +215,14 @@ void BuildTranslationRegions(TextRegionArray& regions, const ParagraphList& para
                              const BoundedArray<uint32_t>& paragraphFirstCell)
 {
     regions.SetSize(CountTranslationPieces(paragraphs));
+    CellLineIndex lineIndex;
+    lineIndex.Build(cells);
     uint32_t i = 0;
     for (uint32_t j = 0; j < paragraphs.count; ++j) {
         const TranslationList& pieces = paragraphs.At(j).TranslationAt(0);
         for (uint32_t k = 0; k < pieces.count; ++k) {
-            regions.SetRegion(cells, paragraphFirstCell, pieces.At(k).span, static_cast<int32_t>(j),
-                              static_cast<int32_t>(k), i);
+            regions.SetPieceRegion(cells, lineIndex, paragraphFirstCell, pieces.At(k).span,
+                                   static_cast<int32_t>(j), static_cast<int32_t>(k), i);
             ++i;
         }
     }

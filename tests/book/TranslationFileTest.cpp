@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,8 @@ TEST(BookLoader, LoadTranslationsStopsAtTheFirstMissingNumber)
 TEST(BookLoader, TranslationFilePastABoundGivesNoPieces)
 {
     constexpr uint32_t Large = 0xFFFFFFFF; // one record past the byte bound
+    constexpr uint32_t Long = 0xFFFFFFFE;  // one record whose text line is one unit past the bound
+    constexpr uint32_t Longest = 0xFFFFFFFD; // ... and one at the bound
     const struct {
         const char* what;
         std::vector<uint32_t> records; // of each file, all for paragraph 0
@@ -214,6 +217,7 @@ TEST(BookLoader, TranslationFilePastABoundGivesNoPieces)
         {"records per file", {MaxRecordsPerFile, MaxRecordsPerFile + 1, 1}, {MaxRecordsPerFile, 0, 1}},
         {"records in all files", {MaxRecordsPerFile, MaxRecordsPerFile, 1}, {MaxRecordsPerFile, MaxRecordsPerFile, 0}},
         {"a file too large", {1, Large, 1}, {1, 0, 1}},
+        {"a line too long", {Longest, Long, 1}, {1, 0, 1}},
         {"files", std::vector<uint32_t>(MaxTranslationFiles + 1, 1), std::vector<uint32_t>(MaxTranslationFiles, 1)},
     };
     for (const auto& c : cases) {
@@ -221,7 +225,9 @@ TEST(BookLoader, TranslationFilePastABoundGivesNoPieces)
         for (size_t t = 0; t < c.records.size(); ++t) {
             const std::string name = "book_t" + std::to_string(t + 1) + ".txt";
             std::u16string body = c.records[t] == Large ? u"0 0 1\r\n" + std::u16string(MaxTextFileBytes / 2, u'x') : u"";
-            for (uint32_t r = 0; r < c.records[t] && c.records[t] != Large; ++r)
+            if (c.records[t] == Long || c.records[t] == Longest)
+                body = u"0 0 1\r\n" + std::u16string(MaxLineUnits - (c.records[t] == Long ? 0 : 1), u'x') + u"\r\n";
+            for (uint32_t r = 0; r < c.records[t] && c.records[t] < Longest; ++r)
                 body += u"0 0 1\r\nab\r\n";
             WriteUtf16File(name, body);
         }
@@ -245,6 +251,18 @@ TEST(BookLoader, LoadTranslationsWithoutFiles)
     EXPECT_EQ(list.AnyTranslationEnabled(), 0);
     EXPECT_EQ(list.At(0).Translations().count, 0u);
     EXPECT_EQ(list.At(0).PieceAt(0, 0).text.count, 0u);
+}
+
+// A header that names no paragraph is read once, not again for every
+// paragraph that the first pass tries it against.
+TEST(BookLoader, CountPiecesReadsALongUnmatchedHeaderOnce)
+{
+    const std::u16string body = u"x" + std::u16string(MaxLineUnits - 8, u'9') + u" 0 1\r\nab\r\n";
+    ParagraphList list;
+    ASSERT_TRUE(list.SetSize(MaxParagraphs));
+    const auto began = std::chrono::steady_clock::now();
+    BookLoader::CountPieces(list, 0, body.data(), Len(body));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(300));
 }
 
 } // namespace

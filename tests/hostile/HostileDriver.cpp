@@ -216,6 +216,20 @@ bool SecondChapterPicture(ProgramSession& session, int& pixels)
     return pixels >= PicturePixels;
 }
 
+// How long after a left-click the balloon's fill shows, or "none" when no
+// balloon shows within 2 s (the piece may have no translation).
+std::string BalloonShown(ProgramSession& session, DWORD since)
+{
+    while (session.Alive()) {
+        if (ClientPicture(session.Window()).CountColor(BalloonColor) >= 100)
+            return std::to_string(GetTickCount() - since);
+        if (GetTickCount() - since >= 2000)
+            break;
+        Sleep(5);
+    }
+    return "none";
+}
+
 int RunCase(const std::wstring& program, const std::wstring& folder, const CaseOptions& options)
 {
     std::unique_ptr<HttpHandlerAbsence> absence;
@@ -282,7 +296,9 @@ int RunCase(const std::wstring& program, const std::wstring& folder, const CaseO
         session.Send("round trip", WM_NULL);
 
         // A translation balloon opened and closed, then a click beside the text.
+        const DWORD leftClicked = GetTickCount();
         session.Click("left-click", WM_LBUTTONDOWN, WM_LBUTTONUP, words);
+        Report("balloon_ms", BalloonShown(session, leftClicked));
         session.Click("second left-click", WM_LBUTTONDOWN, WM_LBUTTONUP, words);
         session.Click("left-click in the margin", WM_LBUTTONDOWN, WM_LBUTTONUP, POINT{2, 2});
 

@@ -255,7 +255,27 @@ def _translation_damages(slice_dir):
                ("0 0 16 99", "four numbers"), ("\t0\t0\t16", "tabs"), ("0x10 0 1", "hexadecimal")]
         return _join(bad + rs)
 
-    return [
+    book = _read(slice_dir, BOOK).decode("utf-16-le", "surrogatepass")[1:].split("\r\n")
+    long_paragraph = ("marsh lantern " * 2400)[:32766]
+
+    def title_piece(text):  # the first left-click opens the title's piece, the first record
+        return put(lambda rs: _join([(rs[0][0], text)] + rs[1:]))
+
+    # Ranges and texts that would cost time by their numbers alone.
+    slow = [
+        Case("translation-ranges-to-2^32-1", put(lambda rs: _join([(h.rsplit(" ", 1)[0] + " 4294967295", t)
+                                                                   for h, t in rs[:8]] + rs[8:]))),
+        Case("translation-100000-ranges-over-the-whole-book",
+             put(lambda rs: _join([("%d 0 %d" % (k * len(book) // 100000, sum(map(len, book)) + len(book)), "x")
+                                   for k in range(100000)]))),
+        Case("translation-100000-pieces-over-a-32767-unit-paragraph",
+             lambda d: (_replace(d, BOOK, _utf16("\r\n".join(book[:1] + [long_paragraph] + book[2:]) + "\r\n")),
+                        _replace(d, TRANSLATION, _join([("1 0 32766", "x")] * 100000)))),
+        Case("translation-10000-words-on-the-title", title_piece(("ab " * 10000)[:29999])),
+        Case("translation-32767-units-of-marks-and-blanks-on-the-title",
+             title_piece(("\u0301" * 40 + " ") * 799 + "\u0301" * 8)),
+    ]
+    return slow + [
         Case("translation-random-bytes", lambda d: _replace(d, TRANSLATION, _noise(4, 65536))),
         Case("translation-all-random-bytes", lambda d: [_replace(d, n, _noise(5 + i, 4097))
                                                         for i, n in enumerate(TRANSLATIONS)]),

@@ -8,9 +8,10 @@ Every case must end with: the window appeared and got a title, every message
 was answered within 10 s (a limit only a hang passes, as the cases share the
 machine), the program never ended by itself, and ended with exit code 0
 within 2 s of Alt+F4; its peak memory stayed under 400 MB; its start-up (to
-the titled window) took at most 1 s longer than the demo edition's, which
-reference runs spread among the cases measure under the same load (a case
-over it is run once more, and judged by its quicker start); the edition
+the titled window) took at most 1 s longer than the demo edition's, and the
+balloon of its first left-click, when one shows, at most 0.2 s longer, both
+measured by reference runs spread among the cases under the same load (a
+case over either is run once more, and judged by its quicker run); the edition
 folder is unchanged, in the Windows directory nothing but "velmark.ini"
 changed and in the user's profile nothing but the per-user "velmark.ini".
 Cases whose outcome is fixed (the missing-book text, the purchase dialog for
@@ -56,6 +57,7 @@ CASE_SECONDS = 120
 EXIT_MS = 2000
 PEAK_MB = 400
 STARTUP_MARGIN_MS = 1000
+BALLOON_MARGIN_MS = 200
 STOP_RESIDENT_MB = 1024
 REFERENCES = 8
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -487,21 +489,34 @@ class Reference:
         words = collections.Counter(r.report.get("first_words") for r in runs if not r.problems)
         self.starts = starts
         self.startup_ms = starts[len(starts) // 2] if starts else None
+        balloons = sorted(int(r.report["balloon_ms"]) for r in runs
+                          if r.report.get("balloon_ms", "none").isdigit() and not r.problems)
+        self.balloon_ms = balloons[len(balloons) // 2] if balloons else None
         self.first_words = words.most_common(1)[0][0] if words else None
 
     def slow(self, run):
+        return self.slow_start(run) or self.slow_balloon(run)
+
+    def slow_start(self, run):
         started = run.report.get("startup_ms")
         return (self.startup_ms is not None and started is not None and bool(run.report.get("title")) and
                 int(started) > self.startup_ms + STARTUP_MARGIN_MS)
+
+    def slow_balloon(self, run):
+        shown = run.report.get("balloon_ms", "none")
+        return self.balloon_ms is not None and shown.isdigit() and int(shown) > self.balloon_ms + BALLOON_MARGIN_MS
 
     def problems(self, run):
         """What the run lacks measured against the demo edition's."""
         out = []
         if self.startup_ms is None:
             return ["no reference run of the demo edition succeeded"]
-        if self.slow(run):
+        if self.slow_start(run):
             out.append("start-up %s ms, over the demo edition's %d ms + %d ms" % (run.report["startup_ms"],
                                                                                  self.startup_ms, STARTUP_MARGIN_MS))
+        if self.slow_balloon(run):
+            out.append("balloon after %s ms, over the demo edition's %d ms + %d ms" %
+                       (run.report["balloon_ms"], self.balloon_ms, BALLOON_MARGIN_MS))
         if run.case.planted and run.report.get("first_words") != self.first_words:
             out.append("the view did not open at the top (first words at %s, the demo's at %s)" %
                        (run.report.get("first_words"), self.first_words))
@@ -592,11 +607,11 @@ def main():
 
         done = [show(r) for r in pool.map(one, runs)]
         reference = Reference([r for r in done if is_reference(r.case)])
-        # Load from other work slows a start now and then: a case whose only
-        # lapse is its start-up runs again, and its quicker start counts.
+        # Load from other work slows a start or a balloon now and then: a case
+        # whose only lapse is one of those runs again, and its better run counts.
         again = {r.case.name: r for r in pool.map(one, [r.case for r in done
                                                           if not r.problems and reference.slow(r)])}
-        done = [quicker(r, again.get(r.case.name)) for r in done]
+        done = [quicker(r, again.get(r.case.name), reference) for r in done]
     finally:
         # Whatever failed (a worker that could not be made, a signal), the
         # cases not begun are dropped and every worker made so far stops its
@@ -609,13 +624,15 @@ def main():
     print("\ndemo edition's start-up: median %s ms of %s; the limit %s ms" %
           (reference.startup_ms, reference.starts,
            reference.startup_ms + STARTUP_MARGIN_MS if reference.startup_ms is not None else "-"))
-    print("%-44s %9s %10s %10s %8s" % ("case", "start ms", "working MB", "commit MB", "exit ms"))
+    print("demo edition's balloon: median %s ms" % reference.balloon_ms)
+    print("%-44s %9s %10s %10s %10s %8s" % ("case", "start ms", "balloon ms", "working MB", "commit MB", "exit ms"))
     failed = 0
     for r in done:
         lapses = reference.problems(r) if not r.problems else []
         mb = [int(r.report[k]) // 1024 if k in r.report else "-" for k in ("peak_working_set_kb", "peak_commit_kb")]
-        print("%-44s %9s %10s %10s %8s%s" % (r.case.name, r.report.get("startup_ms", "-"), mb[0], mb[1],
-                                            r.report.get("exit_ms", "-"), "  FAIL" if r.problems or lapses else ""))
+        print("%-44s %9s %10s %10s %10s %8s%s" % (r.case.name, r.report.get("startup_ms", "-"),
+                                                 r.report.get("balloon_ms", "-"), mb[0], mb[1],
+                                                 r.report.get("exit_ms", "-"), "  FAIL" if r.problems or lapses else ""))
         for problem in lapses:
             print("       - " + problem)
         failed += 1 if r.problems or lapses else 0
@@ -634,12 +651,14 @@ def show(run, again=""):
     return run
 
 
-def quicker(first, again):
-    """Of a run and its second run, the one that started sooner, unless the
-    second failed otherwise."""
+def quicker(first, again, reference):
+    """Of a run and its second run, the second when it kept both limits, else
+    the one that started sooner, unless the second failed otherwise."""
     if again is None or again.problems:
         return first
     show(again, " (again)")
+    if not reference.slow(again):
+        return again
     return again if int(again.report.get("startup_ms", 1 << 30)) < int(first.report.get("startup_ms", 0)) else first
 
 

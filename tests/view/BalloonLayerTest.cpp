@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,18 @@ TEST_F(BalloonTest, AmpersandsAreTextNotMnemonicPrefixes)
     const Balloon& b = layer.BalloonAt(layer.ShowBalloon(Point(100, 100), Point(100, 130), text.data(), 400, 0));
     EXPECT_EQ(b.textWidth, Measure(host, text.data(), n));
     EXPECT_GT(b.textWidth, Measure(host, text.data(), n, nullptr, 0));
+}
+
+// A text of 10,000 words, 30,000 units, wraps at once: only the line being
+// filled is measured again at each blank, not the whole text before it.
+TEST_F(BalloonTest, LongTextWrapsAtOnce)
+{
+    std::string words;
+    for (int i = 0; i < 10000; ++i)
+        words += "ab ";
+    const auto began = std::chrono::steady_clock::now();
+    layer.ShowBalloon(Point(9, 9), Point(9, 30), Text(words.c_str()).data(), 400, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
 }
 
 } // namespace

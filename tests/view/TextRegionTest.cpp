@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "CellGrid.h"
 #include "view/TextRegion.h"
 
@@ -225,6 +228,35 @@ TEST_F(RegionGrid, TranslationRegionsFollowPiecesOfTheFirstTranslation)
     EXPECT_TRUE(SameRect(regions.At(1).At(0), Rect(60, 83, 190, 22))) << Describe(regions.At(1));
     EXPECT_EQ(regions.At(2).Line(), 2);
     EXPECT_EQ(regions.At(2).Index(), 0);
+}
+
+// Every range of paragraph 0 as a piece gets the rectangles the walks give;
+// a range past the paragraph's end is cut at it, and one that starts
+// outside it or ends before it starts gets none.
+TEST_F(RegionGrid, PieceRegionsMatchTheWalksAndStayInTheirParagraph)
+{
+    const int32_t end = 3 * FullLineCells - 1;
+    std::vector<std::array<int32_t, 4>> spans = {{0, -1, 0, end}, {3, end + 1, 3, end}, {5, 3, 1, 0},
+                                                 {end + 1, end + 2, 1, 0}, {-1, 4, 1, 0}};
+    for (int32_t a = 0; a <= end; ++a)
+        for (int32_t b = a; b <= end; ++b)
+            spans.push_back({a, b, a, b});
+    ParagraphList paragraphs;
+    paragraphs.SetSize(1);
+    paragraphs.At(0).Translations().SetSize(1);
+    paragraphs.At(0).TranslationAt(0).SetSize(static_cast<uint32_t>(spans.size()));
+    for (uint32_t k = 0; k < spans.size(); ++k)
+        paragraphs.At(0).PieceAt(0, k).span.Set(spans[k][0], spans[k][1]);
+    TextRegionArray pieces, walked;
+    BuildTranslationRegions(pieces, paragraphs, cells, firstCell);
+    walked.SetSize(1);
+    for (uint32_t k = 0; k < spans.size(); ++k) {
+        CharSpan span;
+        span.Set(spans[k][2], spans[k][3]);
+        walked.SetRegion(cells, firstCell, span, 0, 0, 0);
+        ASSERT_EQ(Describe(pieces.At(k)), spans[k][2] <= spans[k][3] ? Describe(walked.At(0)) : "")
+            << spans[k][0] << ".." << spans[k][1];
+    }
 }
 
 } // namespace
