@@ -87,10 +87,6 @@ void BookWindow::BuildTranslationRegions(ParagraphList& paragraphs)
 void BookWindow::SetTitleFromFirstParagraph(ParagraphList& paragraphs)
 {
     const WideString& text = paragraphs.At(0).text;
-    std::unique_ptr<DisplayChar[]> title;
-    CopyText(text, title);
-    if (!title)
-        return;
     // The paragraph's end unit is no character of the title; the title bar
     // would draw it as a box.
     uint32_t n = text.count;
@@ -104,13 +100,17 @@ void BookWindow::SetTitleFromFirstParagraph(ParagraphList& paragraphs)
         if (text.At(n - 1) >= 0xD800 && text.At(n - 1) <= 0xDBFF)
             n -= 1;
     }
-    title[n] = 0;
+    // Only the units the title shows are converted.
+    std::unique_ptr<DisplayChar[]> title;
+    CopyText(text, title, n);
+    if (!title)
+        return;
     SetTitle(title.get());
 }
 
-int BookWindow::CopyText(const WideString& text, std::unique_ptr<DisplayChar[]>& out)
+int BookWindow::CopyText(const WideString& text, std::unique_ptr<DisplayChar[]>& out, uint32_t limit)
 {
-    const uint32_t n = text.count;
+    const uint32_t n = text.count < limit ? text.count : limit;
     out.reset(new (std::nothrow) DisplayChar[n + 1]);
     if (!out)
         return CharsetWestern;

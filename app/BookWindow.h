@@ -86,7 +86,7 @@ public:
     bool Playing() const { return playing != 0; }
     bool AutoScrolling() const { return autoScroll != 0; }
 
-    int CopyText(const WideString& text, std::unique_ptr<DisplayChar[]>& out);
+    int CopyText(const WideString& text, std::unique_ptr<DisplayChar[]>& out, uint32_t limit = UINT32_MAX);
     int ShowTranslationBalloon(ParagraphList& paragraphs, int32_t r);
     void UpdateAutoScroll(uint32_t c);
 
