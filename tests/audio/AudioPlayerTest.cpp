@@ -6,6 +6,7 @@
 
 #include "AudioFixture.h"
 #include "audio/PlaybackController.h"
+#include "audio/TrackChunks.h"
 
 namespace {
 
@@ -119,6 +120,39 @@ TEST_F(PlayerTest, FilesThatAreNoTracksAreMissing)
     CreateDirectoryA("folder.wav", nullptr);
     for (const char* name : {"empty.wav", "text.wav", "shortfmt.wav", "cut.wav", "folder.wav", "absent.wav"})
         EXPECT_EQ(PlayOne(name, 400), "P ") << name;
+}
+
+// mmio walks to the sound by each chunk's size, added in 32 bits: a size
+// past the file lands on an earlier header and the walk never ends.
+TEST_F(PlayerTest, ChunkListsThatMmioCannotWalkInsideTheFileAreMissing)
+{
+    auto chunk = [](const char* id, uint32_t size, const std::string& body = "") {
+        std::string c = id;
+        Put32(c, size);
+        return c + body;
+    };
+    std::string empties;
+    for (uint32_t k = 0; k < MaxTrackChunks - 3; ++k) // with RIFF, "fmt " and "data", the most walked
+        empties += chunk("JUNK", 0);
+    const struct {
+        const char* what;
+        std::string beforeData, afterData;
+        const char* expected;
+    } cases[] = {
+        {"back onto the format chunk", chunk("JUNK", 12u - 44u), "", "P "},
+        {"one chunk more than walked", empties + chunk("JUNK", 0), "", "P "},
+        {"as many chunks as walked", empties, "", "H0 U0 "},
+        {"an odd chunk and its pad byte", chunk("LIST", 5, std::string("INFO\1\0", 6)), "", "H0 U0 "},
+        {"a size past the file after the data", "", chunk("JUNK", 0xFFFFFFF8), "H0 U0 "},
+    };
+    for (const auto& c : cases) {
+        WavLayout w;
+        w.milliseconds = 400;
+        w.beforeData = c.beforeData;
+        w.afterData = c.afterData;
+        WriteWav("chunks.wav", w);
+        EXPECT_EQ(PlayOne("chunks.wav", 400), c.expected) << c.what;
+    }
 }
 
 // The track's file size sets its length, read in 64 bits: a file past the

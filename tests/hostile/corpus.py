@@ -426,6 +426,17 @@ def _track_damages(slice_dir):
     def track(make):
         return lambda d: _replace(d, TRACK, make())
 
+    def junk_before(at, size, n=1):
+        return wav[:at] + (b"JUNK" + struct.pack("<I", size)) * n + wav[at:]
+
+    def limited(case):
+        """A track whose chunk walk mmio would never end, or end late: the
+        purchase dialog within a second of the right-click, and no core
+        kept busy once it shows."""
+        case.dialog_within_ms = 1000
+        case.idle_after = True
+        return case
+
     return [
         Case("track-missing", lambda d: _remove(d, TRACK), purchase="yes"),
         Case("track-zero-bytes", track(lambda: b""), purchase="yes"),
@@ -446,7 +457,11 @@ def _track_damages(slice_dir):
         Case("track-not-wave", track(lambda: b"RIFF" + wav[4:8] + b"AVI " + wav[12:4096]), purchase="yes"),
         Case("track-directory", lambda d: (_remove(d, TRACK), os.mkdir(os.path.join(d, TRACK))), purchase="yes"),
         Case("track-random-bytes", track(lambda: _noise(7, 65536)), purchase="yes"),
-    ]
+    ] + [limited(Case("track-" + name, track(make), purchase="yes")) for name, make in (
+        ("junk-size-fffffff8-before-fmt", lambda: junk_before(fmt_at, 0xFFFFFFF8)),
+        ("junk-size-fffffff8-before-data", lambda: junk_before(data_at, 0xFFFFFFF8)),
+        ("fmt-size-fffffff8", lambda: wav[:fmt_at + 4] + struct.pack("<I", 0xFFFFFFF8) + wav[fmt_at + 8:]),
+        ("1022-chunks-before-data", lambda: junk_before(data_at, 0, 1022)))]
 
 
 # --- settings and surroundings ----------------------------------------------
