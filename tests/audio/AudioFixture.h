@@ -31,7 +31,7 @@ struct WavLayout {
     int64_t dataSizeFieldDelta = 0; // added to the size written in the "data" header
     bool writeData = true;
     bool extensible = false; // PCM in an extensible record
-    std::string beforeData, afterData; // whole chunks put in around the "data" chunk
+    std::string beforeData; // whole chunks put in before the "data" chunk
 
     uint32_t BlockAlign() const { return channels * (bitsPerSample / 8u); }
     uint32_t AvgBytes() const
@@ -89,7 +89,6 @@ inline std::string WavBytes(const WavLayout& w)
         for (uint32_t k = 0; k < n; ++k)
             body.push_back(static_cast<char>(k * 7));
     }
-    body += w.afterData;
     std::string file = "RIFF";
     Put32(file, static_cast<uint32_t>(body.size()));
     return file + body;

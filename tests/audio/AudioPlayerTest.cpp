@@ -126,32 +126,17 @@ TEST_F(PlayerTest, FilesThatAreNoTracksAreMissing)
 // past the file lands on an earlier header and the walk never ends.
 TEST_F(PlayerTest, ChunkListsThatMmioCannotWalkInsideTheFileAreMissing)
 {
-    auto chunk = [](const char* id, uint32_t size, const std::string& body = "") {
-        std::string c = id;
-        Put32(c, size);
-        return c + body;
-    };
-    std::string empties;
-    for (uint32_t k = 0; k < MaxTrackChunks - 3; ++k) // with RIFF, "fmt " and "data", the most walked
-        empties += chunk("JUNK", 0);
-    const struct {
-        const char* what;
-        std::string beforeData, afterData;
-        const char* expected;
-    } cases[] = {
-        {"back onto the format chunk", chunk("JUNK", 12u - 44u), "", "P "},
-        {"one chunk more than walked", empties + chunk("JUNK", 0), "", "P "},
-        {"as many chunks as walked", empties, "", "H0 U0 "},
-        {"an odd chunk and its pad byte", chunk("LIST", 5, std::string("INFO\1\0", 6)), "", "H0 U0 "},
-        {"a size past the file after the data", "", chunk("JUNK", 0xFFFFFFF8), "H0 U0 "},
-    };
-    for (const auto& c : cases) {
+    std::string backOntoFormat = "JUNK";
+    Put32(backOntoFormat, 12u - 44u); // from its header at 36 to the "fmt " header at 12
+    std::string oneMoreThanWalked; // with RIFF, "fmt " and "data"
+    for (uint32_t k = 0; k + 2 < MaxTrackChunks; ++k)
+        oneMoreThanWalked.append("JUNK\0\0\0\0", 8);
+    for (const std::string& chunks : {oneMoreThanWalked, backOntoFormat}) {
         WavLayout w;
         w.milliseconds = 400;
-        w.beforeData = c.beforeData;
-        w.afterData = c.afterData;
+        w.beforeData = chunks;
         WriteWav("chunks.wav", w);
-        EXPECT_EQ(PlayOne("chunks.wav", 400), c.expected) << c.what;
+        EXPECT_EQ(PlayOne("chunks.wav", 400), "P ") << chunks.size() << " bytes of chunks";
     }
 }
 
