@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/StreamMath.h"
+#include "audio/TrackChunks.h"
 #include "core/TraceStream.h"
 
 TrackTime lastTrackDuration;
@@ -29,6 +30,17 @@ bool CanStream(const WAVEFORMATEX& f)
 {
     return f.nChannels != 0 && f.nBlockAlign != 0 && f.nBlockAlign <= ChunkBytes &&
            f.nAvgBytesPerSec >= MinimumBytesPerSecond;
+}
+
+// Reads from the checked file at an offset; nothing else reads through its
+// handle, so the handle's own position does not matter.
+bool ReadAt(HANDLE file, uint64_t offset, void* buffer, uint32_t count)
+{
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(file, buffer, count, &got, &at) && got == count;
 }
 
 } // namespace
@@ -362,6 +374,11 @@ bool AudioPlayer::OpenTrackFile()
     // A pipe or a device is never handed to mmio, which would wait on it or
     // read it without end; nor a file whose offsets leave 32 bits.
     if (trackFile.checked.Open(name, MaxTrackBytes) != DiskFileState::Open)
+        return false;
+    HANDLE checked = trackFile.checked.Handle();
+    if (!TrackChunksLieInFile(trackFile.checked.Size(), [checked](uint64_t offset, void* buffer, uint32_t count) {
+            return ReadAt(checked, offset, buffer, count);
+        }))
         return false;
 #ifdef UNICODE
     HMMIO file = mmioOpenW(name, nullptr, MMIO_READ | MMIO_ALLOCBUF);

@@ -12,12 +12,12 @@
 #include "book/TrackTime.h"
 #include "core/CriticalLock.h"
 
-// The largest track played: 32 times the edition's largest (8 MB). mmio
-// walks a track's chunks one by one to find its data, about 4 ms a megabyte
-// of small chunks, so the bound keeps that walk near a second; it also keeps
-// every offset into the track within the signed 32 bits of an mmio seek. A
-// larger track, or one that is no file on a disk, is refused like an
-// unreadable one.
+// The largest track played: 32 times the edition's largest (8 MB). It keeps
+// every offset into the track within the signed 32 bits of an mmio seek, and
+// what one segment streams to 54,000 chunks (of 5,000 bytes at least, see
+// ChunkSize), each a wait for the device. A larger track, or one that is no
+// file on a disk, is refused like an unreadable one, and so is one whose
+// chunk list mmio could not walk quickly inside the file (TrackChunks.h).
 constexpr uint64_t MaxTrackBytes = 256u * 1024u * 1024u;
 
 // One buffer of the ring that streams a track to the wave-out device.

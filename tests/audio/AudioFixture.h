@@ -31,6 +31,7 @@ struct WavLayout {
     int64_t dataSizeFieldDelta = 0; // added to the size written in the "data" header
     bool writeData = true;
     bool extensible = false; // PCM in an extensible record
+    std::string beforeData; // whole chunks put in before the "data" chunk
 
     uint32_t BlockAlign() const { return channels * (bitsPerSample / 8u); }
     uint32_t AvgBytes() const
@@ -79,6 +80,7 @@ inline std::string WavBytes(const WavLayout& w)
     } else {
         body.append(w.fmtExtraBytes, '\0');
     }
+    body += w.beforeData;
     if (w.writeData) {
         uint32_t n = w.DataBytes();
         body += "data";

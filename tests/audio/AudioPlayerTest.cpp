@@ -6,6 +6,7 @@
 
 #include "AudioFixture.h"
 #include "audio/PlaybackController.h"
+#include "audio/TrackChunks.h"
 
 namespace {
 
@@ -119,6 +120,24 @@ TEST_F(PlayerTest, FilesThatAreNoTracksAreMissing)
     CreateDirectoryA("folder.wav", nullptr);
     for (const char* name : {"empty.wav", "text.wav", "shortfmt.wav", "cut.wav", "folder.wav", "absent.wav"})
         EXPECT_EQ(PlayOne(name, 400), "P ") << name;
+}
+
+// mmio walks to the sound by each chunk's size, added in 32 bits: a size
+// past the file lands on an earlier header and the walk never ends.
+TEST_F(PlayerTest, ChunkListsThatMmioCannotWalkInsideTheFileAreMissing)
+{
+    std::string backOntoFormat = "JUNK";
+    Put32(backOntoFormat, 12u - 44u); // from its header at 36 to the "fmt " header at 12
+    std::string oneMoreThanWalked; // with RIFF, "fmt " and "data"
+    for (uint32_t k = 0; k + 2 < MaxTrackChunks; ++k)
+        oneMoreThanWalked.append("JUNK\0\0\0\0", 8);
+    for (const std::string& chunks : {oneMoreThanWalked, backOntoFormat}) {
+        WavLayout w;
+        w.milliseconds = 400;
+        w.beforeData = chunks;
+        WriteWav("chunks.wav", w);
+        EXPECT_EQ(PlayOne("chunks.wav", 400), "P ") << chunks.size() << " bytes of chunks";
+    }
 }
 
 // The track's file size sets its length, read in 64 bits: a file past the

@@ -446,6 +446,9 @@ def _track_damages(slice_dir):
     def track(make):
         return lambda d: _replace(d, TRACK, make())
 
+    def junk_before(at):
+        return wav[:at] + b"JUNK" + struct.pack("<I", 0xFFFFFFF8) + wav[at:]
+
     return [
         Case("track-missing", lambda d: _remove(d, TRACK), purchase="yes"),
         Case("track-zero-bytes", track(lambda: b""), purchase="yes"),
@@ -466,6 +469,10 @@ def _track_damages(slice_dir):
         Case("track-not-wave", track(lambda: b"RIFF" + wav[4:8] + b"AVI " + wav[12:4096]), purchase="yes"),
         Case("track-directory", lambda d: (_remove(d, TRACK), os.mkdir(os.path.join(d, TRACK))), purchase="yes"),
         Case("track-random-bytes", track(lambda: _noise(7, 65536)), purchase="yes"),
+        # A chunk size that mmio's walk, adding it in 32 bits, takes back onto
+        # the chunk's own header: refused like a missing track.
+        Case("track-junk-size-fffffff8-before-fmt", track(lambda: junk_before(fmt_at)), purchase="yes"),
+        Case("track-junk-size-fffffff8-before-data", track(lambda: junk_before(data_at)), purchase="yes"),
     ]
 
 
