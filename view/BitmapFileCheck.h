@@ -8,7 +8,7 @@
 // count.
 constexpr size_t BitmapCheckHeadBytes = 54;
 
-// What one picture may cost the system loader. Past any of these the picture
+// What one picture may cost to read, decode and keep. Past any of these the picture
 // is refused and shows as a missing one does. Nine pictures at the bounds,
 // beside a book at the loader's own bounds, keep start-up within a second of
 // the edition's and the program's memory under 400 MB (README, "Chapter
@@ -22,11 +22,11 @@ constexpr uint32_t PictureMostSide = 65535;
 // pixel, the deepest screen there is. It is kept for the program's life, and
 // the loader needs as much again while it converts the pixels.
 constexpr uint64_t PictureMostBitmapBytes = 8u << 20;
-// Run-length pixels are decoded by the program itself (RunLengthWalk), in
-// one pass over the codes and the bitmap, so they cost no more than a plain
-// picture of the same sides; the system's decoder adds each stretch it
-// paints to a clip region, at a cost that grows with the stretches already
-// in it.
+// Run-length pixels need no bound of their own: the program decodes them
+// itself (RunLengthWalk), in one pass over the codes and the bitmap, both
+// bounded above. The system's decoder adds each stretch it paints to a clip
+// region, at a cost that grows with the stretches already in it, which no
+// count of the file's codes bounds well.
 
 // What the headers of a bitmap file say, read as the system loader reads
 // them.

@@ -21,6 +21,8 @@
 //       committed after it with the bitmap kept, the most committed during it
 //       (one picture to a process, so that the peak is this picture's), and
 //       a digest of the bitmap's pixels
+//   picture_sweep rle4-copy IN OUT          writes OUT, a 4-bit run-length
+//       copy of IN, an 8-bit run-length picture of at most 16 colours
 //   picture_sweep search DIR FIRST COUNT program|both   loads random
 //       run-length shapes inside the bounds (seeds FIRST to FIRST + COUNT
 //       - 1) from DIR by the program's own path, and with "both" straight
@@ -112,6 +114,14 @@ std::vector<GridBitmap> Mutations(const std::vector<GridBitmap>& grid, int count
         out.push_back(std::move(b));
     }
     return out;
+}
+
+uint32_t ReadU32At(const std::vector<uint8_t>& b, uint64_t at)
+{
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < 4 && at + k < b.size(); ++k)
+        v |= static_cast<uint32_t>(b[at + k]) << (8 * k);
+    return v;
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
@@ -329,6 +339,60 @@ const char* CheckVerdict(const CostPicture& p)
     return BitmapFilePasses(p.bytes.data(), p.bytes.size(), p.fileBytes) ? "pass" : "headers";
 }
 
+// A 4-bit run-length copy of an 8-bit run-length picture of at most 16
+// colours (as `convert -colors 16 -compress RLE BMP3:` writes them): its
+// pixels decoded by the program's walk, then written again as runs of one
+// index and, between them, literal runs of the single pixels.
+int RunLength4Copy(const std::wstring& from, const std::wstring& to)
+{
+    const std::vector<uint8_t> in = ReadFileBytes(from);
+    BitmapLayout layout;
+    if (in.size() < BitmapCheckHeadBytes || !ReadBitmapLayout(in.data(), in.size(), layout) ||
+        !layout.PaintsRunLength() || layout.bitCount != 8)
+        return 2;
+    const uint32_t width = static_cast<uint32_t>(layout.width);
+    const uint32_t height = static_cast<uint32_t>(layout.height);
+    uint32_t indices[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        indices[i] = 0x100 + i; // 0: a pixel no code set, index 0 as the loader shows it
+    std::vector<uint32_t> pixels(size_t{width} * height, 0);
+    const RunLengthWalk walk(layout);
+    if (!walk.Walk(in.data() + layout.pixelStart, walk.StreamBytes(in.size()), indices, pixels.data()))
+        return 2;
+    std::vector<uint8_t> codes;
+    for (uint32_t y = height; y-- > 0;) {
+        const uint32_t* row = &pixels[size_t{y} * width];
+        auto index = [row](uint32_t x) { return static_cast<uint8_t>(row[x] & 0xF); };
+        for (uint32_t x = 0; x < width;) {
+            uint32_t same = 1;
+            while (x + same < width && same < 255 && index(x + same) == index(x))
+                ++same;
+            uint32_t single = 0;
+            while (x + single < width && single < 254 &&
+                   (x + single + 1 == width || index(x + single + 1) != index(x + single)))
+                ++single;
+            if (single >= 3) {
+                codes.insert(codes.end(), {0, static_cast<uint8_t>(single)});
+                for (uint32_t k = 0; k < (single + 3) / 4 * 2; ++k) {
+                    const uint32_t a = x + 2 * k;
+                    codes.push_back(static_cast<uint8_t>((a < x + single ? index(a) << 4 : 0) |
+                                                         (a + 1 < x + single ? index(a + 1) : 0)));
+                }
+                x += single;
+            } else {
+                codes.insert(codes.end(), {static_cast<uint8_t>(same), static_cast<uint8_t>(index(x) * 0x11)});
+                x += same;
+            }
+        }
+        codes.insert(codes.end(), {0, 0});
+    }
+    codes.insert(codes.end(), {0, 1});
+    std::vector<uint8_t> out = RunLengthPicture(4, width, height, codes);
+    for (uint32_t i = 0; i < 16; ++i)
+        Put32(out, 54 + 4 * i, i < layout.colours ? ReadU32At(in, layout.coloursStart + 4 * i) : 0);
+    return WriteFileBytes(to, out) ? 0 : 2;
+}
+
 int CostWrite(const std::wstring& dir)
 {
     CreateDirectoryW(dir.c_str(), nullptr);
@@ -459,8 +523,11 @@ int Search(const std::wstring& dir, uint32_t first, uint32_t count, bool both)
         const double programMs = TimedLoad(file, true, program);
         std::printf("%u %s %zu %.1f %s", seed, p.name.c_str(), p.bytes.size(), programMs, program.c_str());
         if (both) {
+            // A hang of the loader is reported after this.
+            std::printf(" ");
+            std::fflush(stdout);
             const double loaderMs = TimedLoad(file, false, loader);
-            std::printf(" %.1f %s %s", loaderMs, loader.c_str(), loader == program ? "same" : "DIFFERENT");
+            std::printf("%.1f %s %s", loaderMs, loader.c_str(), loader == program ? "same" : "DIFFERENT");
         }
         std::printf("\n");
         std::fflush(stdout);
@@ -480,6 +547,8 @@ int wmain(int argc, wchar_t** argv)
         return CostWrite(argv[2]);
     if (verb == L"cost" && argc == 5)
         return Cost(argv[2], std::wcstol(argv[3], nullptr, 10), argv[4]);
+    if (verb == L"rle4-copy" && argc == 4)
+        return RunLength4Copy(argv[2], argv[3]);
     if (verb == L"search" && argc == 6)
         return Search(argv[2], static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 10)),
                       static_cast<uint32_t>(std::wcstoul(argv[4], nullptr, 10)), std::wstring(argv[5]) == L"both");
