@@ -19,6 +19,7 @@ import random
 import shutil
 import stat
 import struct
+import subprocess
 
 BOOK = "book.txt"
 TRACK = "hd01.WAV"           # the first page's narration
@@ -379,6 +380,12 @@ def _shape_cases():
     return cases
 
 
+def _run_length_copy(data):
+    """The picture as `convert -colors 200 -compress RLE BMP3:` writes it."""
+    return subprocess.run(["convert", "bmp:-", "-colors", "200", "-compress", "RLE", "bmp3:-"], input=data,
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
 def _picture_damages(slice_dir):
     def all_pictures(make):
         def damage(d):
@@ -412,6 +419,9 @@ def _picture_damages(slice_dir):
              all_pictures(lambda b: _palette_bitmap(4, 24, 6, header=12, offset=0x7FFFFFF0))),
         Case("picture-8bit-core-8000x8000", all_pictures(lambda b: _palette_bitmap(8, 8000, 8000, header=12))),
         Case("picture-offset-14", all_pictures(lambda b: _offset_14_bitmap())),
+        # Not damaged: the edition's pictures as 8-bit run-length ones, which
+        # the program decodes itself.
+        Case("pictures-run-length-copies", all_pictures(_run_length_copy), picture=True),
         # Good pictures in the edition, damaged ones of the same names beside
         # the program, where the loader would look first for a bare name.
         Case("pictures-damaged-beside-program",

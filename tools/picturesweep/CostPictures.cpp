@@ -354,6 +354,22 @@ std::vector<std::function<CostPicture()>> MakeCostSweep()
     add("rle4-back-to-back-%ux%u-%u-runs-a-row", 4, 2048, 2048, 2048, [] { return RunsBackToBack(2048, 2048, 1); });
     add("rle8-back-to-back-%ux%u-%u-runs-a-row", 8, 65535, 64, 262100, [] { return RunsBackToBack(64, 262100, 255); });
     add("rle8-jumps-only-%ux%u-%u", 8, 65535, 64, 8000000, [] { return JumpsOnly(8000000); });
+    // The most the program's own decoder walks and paints: 2048 x 1024 in
+    // 16 MB, every pixel a run after a jump of none, more jumps to fill the
+    // file.
+    add("rle8-runs-and-jumps-%ux%u-%u", 8, 2048, 1024, 1023, [] {
+        std::vector<uint8_t> codes;
+        for (uint32_t y = 0; y < 1024; ++y) {
+            for (uint32_t x = 0; x < 2048; ++x) {
+                Pair(codes, 1, 5);
+                Jump(codes, 0, 0);
+            }
+            for (uint32_t i = 0; i < 1023; ++i)
+                Jump(codes, 0, 0);
+            EndOfLine(codes);
+        }
+        return Ended(std::move(codes));
+    });
     add("rle8-empty-rows-%ux%u-%u", 8, 64, 65535, 65535, [] { return EmptyRows(65535); });
     add("rle8-literal-rows-%ux%u-%u", 8, 2048, 2048, 254, [] { return LiteralRows(2048, 254); });
     for (uint32_t rows : {50u, 95u, 200u})

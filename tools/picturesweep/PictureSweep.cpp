@@ -293,6 +293,8 @@ int Load(const std::wstring& verb, const std::wstring& listPath, long first, lon
         if (!WriteFileBytes(goodFolder + L"\\" + besideName, good) || !SetCurrentDirectoryW(goodFolder.c_str()))
             return 2;
     }
+    if (verb == L"checked" && !SetCurrentDirectoryW(dir.c_str()))
+        return 2;
     currentSince = GetTickCount64();
     CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
     for (long i = first; i < end && i < static_cast<long>(entries.size()); ++i) {
@@ -306,7 +308,12 @@ int Load(const std::wstring& verb, const std::wstring& listPath, long first, lon
         current = i;
         bool blank = false;
         uint64_t digest = 0;
-        const SIZE size = LoadAndDraw(beside ? besideName.c_str() : path.c_str(), verb != L"load", blank, digest);
+        // The program's path takes a bare name, of a file in the current
+        // directory.
+        const std::wstring bare = e.name + L".bmp";
+        const bool checked = verb == L"checked";
+        const SIZE size = LoadAndDraw(beside ? besideName.c_str() : checked ? bare.c_str() : path.c_str(),
+                                      verb != L"load", blank, digest);
         if (beside && size.cx == GoodWidth && size.cy == GoodHeight)
             std::printf("%ld good\n", i);
         else if (size.cx == 0 && size.cy == 0)
