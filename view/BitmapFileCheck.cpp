@@ -130,6 +130,8 @@ bool BitmapFilePasses(const uint8_t* bytes, size_t count, uint64_t fileBytes)
         return true;
     const RunLengthWalk walk(layout);
     const uint64_t n = walk.StreamBytes(fileBytes);
+    if (layout.pixelStart + n <= count)
+        return walk.Walk(bytes + layout.pixelStart, n, nullptr, nullptr);
     // Bytes past those at hand are the zeros of a hole.
     std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[n + 1]());
     if (!stream)

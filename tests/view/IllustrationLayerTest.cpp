@@ -314,7 +314,9 @@ uint64_t PixelDigest(HBITMAP bitmap)
     format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     WindowDC screen(nullptr);
     GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
-    uint64_t hash = (0xCBF29CE484222325ull ^ static_cast<uint64_t>(info.bmWidth << 16 | info.bmHeight)) * 0x100000001B3ull;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint64_t v : {static_cast<uint64_t>(info.bmWidth), static_cast<uint64_t>(info.bmHeight)})
+        hash = (hash ^ v) * 0x100000001B3ull;
     for (uint32_t p : pixels)
         hash = (hash ^ (p & 0xFFFFFF)) * 0x100000001B3ull;
     return hash;
