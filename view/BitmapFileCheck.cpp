@@ -1,5 +1,8 @@
 #include "view/BitmapFileCheck.h"
 
+#include <memory>
+#include <new>
+
 namespace {
 
 uint32_t ReadU16(const uint8_t* p)
@@ -29,6 +32,12 @@ enum Compression : uint32_t { Plain = 0, RunLength8 = 1, RunLength4 = 2, BitFiel
 bool BitmapLayout::RunLength() const
 {
     return compression == RunLength8 || compression == RunLength4;
+}
+
+bool BitmapLayout::PaintsRunLength() const
+{
+    return RunLength() && bitCount == (compression == RunLength8 ? 8u : 4u) && width > 0 && height > 0 &&
+           imageBytes > 0;
 }
 
 bool ReadBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& layout)
@@ -61,6 +70,11 @@ bool ReadBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& lay
         const uint64_t colours = coloursUsed != 0 ? (coloursUsed < MostColours ? coloursUsed : MostColours)
                                  : bitCount <= 8 ? (1u << bitCount)
                                                  : 0u;
+        // The pixels index no more entries than their bits can name.
+        if (bitCount <= 8) {
+            const uint32_t named = 1u << bitCount;
+            layout.colours = coloursUsed != 0 && coloursUsed < named ? coloursUsed : named;
+        }
         // Three colour masks follow a 40-byte header; later headers hold them.
         const uint64_t masked = InfoHeaderBytes + (compression == BitFields ? 12 : 0);
         infoBytes = (headerBytes > masked ? headerBytes : masked) + colours * 4;
@@ -89,8 +103,9 @@ bool ReadBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& lay
     layout.compression = compression;
     layout.pixelStart = pixelStart;
     layout.imageBytes = imageBytes;
+    layout.coloursStart = FileHeaderBytes + headerBytes;
     if (layout.RunLength()) {
-        // How far the decoder reads is for RunSpanCount to find. It takes
+        // How far the decoder reads is for RunLengthWalk to find. It takes
         // no pixels stored top-down.
         return height > 0;
     }
@@ -113,20 +128,17 @@ bool BitmapFilePasses(const uint8_t* bytes, size_t count, uint64_t fileBytes)
         return false;
     if (!layout.RunLength())
         return true;
-    RunSpanCount spans(layout);
-    const uint64_t room = fileBytes - layout.pixelStart;
-    const uint8_t zeros[64] = {};
-    for (uint64_t at = layout.pixelStart; spans.BytesWanted() > 0 && at < fileBytes;) {
-        // Bytes past those at hand are the zeros of a hole.
-        const bool inHand = at < count;
-        const uint64_t most = inHand ? count - at : sizeof zeros;
-        const uint64_t wanted = spans.BytesWanted() < most ? spans.BytesWanted() : most;
-        const uint64_t n = wanted < fileBytes - at ? wanted : fileBytes - at;
-        if (!spans.Take(inHand ? bytes + at : zeros, static_cast<size_t>(n)))
-            break;
-        at += n;
-    }
-    return spans.Passes(room);
+    const RunLengthWalk walk(layout);
+    const uint64_t n = walk.StreamBytes(fileBytes);
+    if (layout.pixelStart + n <= count)
+        return walk.Walk(bytes + layout.pixelStart, n, nullptr, nullptr);
+    // Bytes past those at hand are the zeros of a hole.
+    std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[n + 1]());
+    if (!stream)
+        return false;
+    for (uint64_t i = 0; i < n && layout.pixelStart + i < count; ++i)
+        stream[i] = bytes[layout.pixelStart + i];
+    return walk.Walk(stream.get(), n, nullptr, nullptr);
 }
 
 bool ReadBoundedBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& layout)
@@ -145,176 +157,104 @@ bool BitmapSizeWithinBounds(const BitmapLayout& layout)
     return width * 4 * rows <= PictureMostBitmapBytes;
 }
 
-RunSpanCount::RunSpanCount(const BitmapLayout& layout)
-    : width(layout.width), bitCount(layout.bitCount), imageBytes(layout.imageBytes), y(layout.height - 1),
-      ended(layout.imageBytes < 2 || layout.height <= 0)
+uint64_t RunLengthWalk::StreamBytes(uint64_t fileBytes) const
 {
+    const uint64_t room = fileBytes > layout.pixelStart ? fileBytes - layout.pixelStart : 0;
+    return room < layout.imageBytes ? room : layout.imageBytes;
 }
 
-bool RunSpanCount::Passes(uint64_t room) const
+void ReadRunLengthColours(const BitmapLayout& layout, const uint8_t* file, uint64_t count, uint32_t colourTable[256])
 {
-    return (ended || at >= imageBytes) && at <= room && reach <= room && Spans() <= PictureMostRunSpans;
-}
-
-uint64_t RunSpanCount::Spans() const
-{
-    // A row of one span just like the one of the row below merges with it.
-    const bool merges = rowSpans == 1 && belowSingle && rowLeft == belowLeft && rowRight == belowRight;
-    return spans + (merges ? 0 : rowSpans);
-}
-
-void RunSpanCount::Close()
-{
-    if (left == right)
-        return;
-    if (rowSpans++ == 0) {
-        rowLeft = left;
-        rowRight = right;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint64_t at = layout.coloursStart + uint64_t{i} * 4;
+        // Stored blue, green, red, unused.
+        colourTable[i] = i < layout.colours && at + 3 < count ? ReadU32(file + at) & 0xFFFFFF : 0;
     }
 }
 
-void RunSpanCount::Up(uint8_t rows)
+bool RunLengthWalk::Walk(const uint8_t* stream, uint64_t count, const uint32_t* colourTable, uint32_t* pixels) const
 {
-    if (rows == 0)
-        return;
-    spans = Spans();
-    belowSingle = rows == 1 && rowSpans == 1;
-    belowLeft = rowLeft;
-    belowRight = rowRight;
-    rowSpans = 0;
-    y -= rows;
-    ended = y < 0;
-}
-
-void RunSpanCount::Jump(uint8_t rightBy, uint8_t up)
-{
-    x = x + rightBy < width ? x + rightBy : width;
-    left = right = x;
-    Up(up);
-}
-
-void RunSpanCount::Pair(uint8_t first, uint8_t second)
-{
-    expect = Expect::Count;
-    if (first != 0) {
-        // A run of one value.
-        x += first < width - x ? first : width - x;
-        right = x;
-    } else if (second == 0) { // end of line
-        Close();
-        x = left = right = 0;
-        Up(1);
-    } else if (second == 1) { // end of picture
-        Close();
-        ended = true;
-    } else if (second == 2) { // jump right and up
-        Close();
-        // The decoder wants both bytes of the jump inside the image.
-        ended = at + 1 >= imageBytes;
-        expect = Expect::JumpRight;
-    } else {
-        // A literal run: second pixels stored as they are, in bytes padded
-        // to an even count. The decoder keeps that count in a byte, so the
-        // padded 256 bytes of 255 8-bit pixels become 0, and it reads on
-        // from the pixels themselves.
-        const uint64_t bytesOfPixels = (uint64_t{second} * bitCount + 7) / 8;
-        if (bytesOfPixels > imageBytes - at) {
-            ended = true;
-            return;
+    const uint64_t size = layout.imageBytes;
+    const int64_t width = layout.width;
+    const uint32_t bitCount = layout.bitCount;
+    const bool paints = pixels != nullptr && colourTable != nullptr && layout.PaintsRunLength();
+    const bool eightBits = bitCount == 8;
+    // The row painted, counted from the top, and the stretch painted in it
+    // since the last code that closed one.
+    int64_t y = layout.height - 1;
+    int64_t x = 0;
+    int64_t left = 0;
+    int64_t right = 0;
+    bool closed = true;
+    uint64_t i = 0;
+    // Every step reads at least two bytes or ends the walk, and paints at
+    // most the pixels left in its row, so both bound the loop.
+    while (i + 1 < size) {
+        if (i + 1 >= count)
+            return false;
+        const uint8_t first = stream[i];
+        const uint8_t second = stream[i + 1];
+        i += 2;
+        if (first != 0) {
+            // A run of one value; 4-bit runs alternate its two halves.
+            const int64_t n = first < width - x ? first : width - x;
+            if (paints) {
+                uint32_t* row = pixels + y * width + x;
+                for (int64_t k = 0; k < n; ++k)
+                    row[k] = colourTable[eightBits ? second : (k % 2 == 0 ? second >> 4 : second & 0xF)];
+            }
+            x += n;
+            right = x;
+            closed = false;
+            continue;
         }
-        x += second < width - x ? second : width - x;
-        right = x;
-        if (at + bytesOfPixels > reach)
-            reach = at + bytesOfPixels;
-        literalLeft = ((bytesOfPixels + 1) & ~uint64_t{1}) & 0xFF;
-        if (literalLeft != 0)
-            expect = Expect::Literal;
-        // Past the skip no whole pair is left to read.
-        ended = at + literalLeft + 1 >= imageBytes;
-    }
-}
-
-bool RunSpanCount::Take(const uint8_t* bytes, size_t n)
-{
-    const uint8_t* const end = bytes + n;
-    while (!ended && bytes < end) {
-        switch (expect) {
-        case Expect::Count: {
-            // Whole pairs inside both the piece and the image go round a
-            // short loop: runs of one value and jumps are most of any
-            // picture.
-            uint64_t pairs = static_cast<uint64_t>(end - bytes) / 2;
-            const uint64_t inImage = (imageBytes - at) / 2;
-            if (pairs > inImage)
-                pairs = inImage;
-            if (pairs == 0) {
-                ++at;
-                count = *bytes++;
-                expect = Expect::Code;
+        if (second >= 3) {
+            // A literal run: second pixels stored as they are, in bytes
+            // padded to an even count, which the decoder keeps in a byte.
+            const uint64_t bytesOfPixels = (uint64_t{second} * bitCount + 7) / 8;
+            if (bytesOfPixels > size - i)
                 break;
+            if (i + bytesOfPixels > count)
+                return false;
+            const int64_t n = second < width - x ? second : width - x;
+            if (paints) {
+                uint32_t* row = pixels + y * width + x;
+                const uint8_t* from = stream + i;
+                for (int64_t k = 0; k < n; ++k)
+                    row[k] = colourTable[eightBits ? from[k] : (k % 2 == 0 ? from[k / 2] >> 4 : from[k / 2] & 0xF)];
             }
-            const uint8_t* const stop = bytes + 2 * pairs;
-            const uint8_t* p = bytes;
-            int64_t column = x;
-            for (;;) {
-                if (p < stop && p[0] != 0) {
-                    column = column + p[0] < width ? column + p[0] : width;
-                    right = column;
-                    p += 2;
-                } else if (stop - p >= 4 && p[1] == 2) {
-                    // A jump, its two bytes inside the image.
-                    x = column;
-                    Close();
-                    Jump(p[2], p[3]);
-                    column = x;
-                    p += 4;
-                    if (ended)
-                        break;
-                } else {
-                    break;
-                }
-            }
-            x = column;
-            at += static_cast<uint64_t>(p - bytes);
-            bytes = p;
-            if (!ended && bytes < stop) {
-                at += 2;
-                Pair(bytes[0], bytes[1]);
-                bytes += 2;
-            }
-            break;
+            x += n;
+            right = x;
+            closed = false;
+            i += ((bytesOfPixels + 1) & ~uint64_t{1}) & 0xFF;
+            continue;
         }
-        case Expect::Code:
-            ++at;
-            Pair(count, *bytes++);
+        // An end of line, of picture or a jump closes the stretch: the
+        // decoder shows what it painted.
+        closed = true;
+        if (second == 0) {
+            x = left = right = 0;
+            if (--y < 0)
+                break;
+        } else if (second == 1) {
             break;
-        case Expect::JumpRight:
-            ++at;
-            jumpRight = *bytes++;
-            expect = Expect::JumpUp;
-            break;
-        case Expect::JumpUp:
-            ++at;
-            expect = Expect::Count;
-            Jump(jumpRight, *bytes++);
-            break;
-        case Expect::Literal: {
-            const uint64_t there = static_cast<uint64_t>(end - bytes);
-            const uint64_t skip = there < literalLeft ? there : literalLeft;
-            bytes += skip;
-            at += skip;
-            literalLeft -= skip;
-            if (literalLeft == 0)
-                expect = Expect::Count;
-            break;
+        } else {
+            if (i + 1 >= size)
+                break;
+            if (i + 1 >= count)
+                return false;
+            x = x + stream[i] < width ? x + stream[i] : width;
+            left = right = x;
+            y -= stream[i + 1];
+            if (y < 0)
+                break;
+            i += 2;
         }
-        }
-        // The decoder reads a pair only when both its bytes lie inside the
-        // image.
-        if (expect == Expect::Count && at + 1 >= imageBytes)
-            ended = true;
     }
-    if (at >= imageBytes)
-        ended = true;
-    return !ended && Spans() <= PictureMostRunSpans;
+    // A stretch that no code closed is not shown.
+    if (paints && !closed) {
+        for (int64_t k = left; k < right; ++k)
+            pixels[y * width + k] = 0;
+    }
+    return true;
 }

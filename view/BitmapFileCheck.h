@@ -8,7 +8,7 @@
 // count.
 constexpr size_t BitmapCheckHeadBytes = 54;
 
-// What one picture may cost the system loader. Past any of these the picture
+// What one picture may cost to read, decode and keep. Past any of these the picture
 // is refused and shows as a missing one does. Nine pictures at the bounds,
 // beside a book at the loader's own bounds, keep start-up within a second of
 // the edition's and the program's memory under 400 MB (README, "Chapter
@@ -22,11 +22,11 @@ constexpr uint32_t PictureMostSide = 65535;
 // pixel, the deepest screen there is. It is kept for the program's life, and
 // the loader needs as much again while it converts the pixels.
 constexpr uint64_t PictureMostBitmapBytes = 8u << 20;
-// Run-length pixels: the stretches of pixels the decoder paints, each
-// closed by an end of line, a jump or the end of the picture. Each one joins
-// a clip region whose cost grows with the number already in it, so that the
-// cost of a picture grows with the square of this count.
-constexpr uint64_t PictureMostRunSpans = 2048;
+// Run-length pixels need no bound of their own: the program decodes them
+// itself (RunLengthWalk), in one pass over the codes and the bitmap, both
+// bounded above. The system's decoder adds each stretch it paints to a clip
+// region, at a cost that grows with the stretches already in it, which no
+// count of the file's codes bounds well.
 
 // What the headers of a bitmap file say, read as the system loader reads
 // them.
@@ -37,15 +37,22 @@ struct BitmapLayout {
     uint32_t compression = 0;
     uint64_t pixelStart = 0; // offset in the file
     uint64_t imageBytes = 0; // of run-length pixels: what the decoder reads
+    uint64_t coloursStart = 0; // offset of the colour table in the file
+    uint32_t colours = 0; // entries of the table that the pixels index
 
     bool RunLength() const;
+    // Whether the system's decoder paints these run-length pixels at all:
+    // it draws nothing of a picture whose bit count is not that of its
+    // compression, or whose image size or width is 0, and leaves its
+    // bitmap black.
+    bool PaintsRunLength() const;
 };
 
 // Reads the layout from head (the file's first BitmapCheckHeadBytes bytes,
 // zeros past the end of a shorter file) and says whether the header, colour
 // table and plain pixel data that it describes all lie inside the file, as
-// far as the system loader reads them (how far it reads run-length pixels,
-// RunSpanCount finds). False also for a file that is no bitmap at all, or
+// far as the system loader reads them (how far the decoder reads run-length
+// pixels, RunLengthWalk finds). False also for a file that is no bitmap at all, or
 // one the loader cannot read: it would show nothing either way.
 //
 // The loader trusts the headers: it reads the colour table, and the pixels
@@ -65,58 +72,37 @@ bool BitmapSizeWithinBounds(const BitmapLayout& layout);
 // bitmap are within their bounds: all of the check but the run-length codes.
 bool ReadBoundedBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& layout);
 
-// Counts the stretches of run-length pixels that the loader's decoder adds
-// to its clip region apart (see PictureMostRunSpans), fed the pixel data in
-// pieces of any size from the pixel offset on. It walks the codes as the
-// decoder does: as far as the image size, the last row or the end-of-picture
-// code, clamping each row at the width, and skipping the bytes of literal
-// runs as the decoder counts them. A row of one span just like that of the
-// row below merges with it in the region and is not counted.
-class RunSpanCount {
+// Walks run-length codes as the system's decoder does, from the pixel
+// offset on: as far as the image size, the last row or the end-of-picture
+// code, clamping each row at the width. The decoder keeps the padded byte
+// count of a literal run in a byte, so after the 256 bytes of a literal run
+// of 255 8-bit pixels it reads on from the pixels themselves, as codes; the
+// walk does too.
+//
+// Given pixels (width x height 0x00RRGGBB values, top row first, all 0), it
+// paints what the system's loader shows: each pixel a run or a literal sets,
+// through colours (the colour table, black past its end), once an end of
+// line, a jump or the end of the picture closes the stretch it lies in; the
+// stretch that no code closes, and every pixel no code sets, stay black.
+// Its cost is linear in the bytes walked and the pixels painted.
+class RunLengthWalk {
 public:
-    explicit RunSpanCount(const BitmapLayout& layout);
+    explicit RunLengthWalk(const BitmapLayout& layout) : layout(layout) {}
 
-    // Takes the next count bytes; false once the decoder would stop reading,
-    // or the count is past PictureMostRunSpans.
-    bool Take(const uint8_t* bytes, size_t count);
-    // How many bytes from the pixel offset on the decoder may still read.
-    uint64_t BytesWanted() const { return ended ? 0 : imageBytes - at; }
-    // Whether the decoder, fed every byte from the pixel offset on up to
-    // room of them, stopped without reading past them, and the spans stay
-    // within PictureMostRunSpans.
-    bool Passes(uint64_t room) const;
-    uint64_t Spans() const;
+    // The bytes from the pixel offset on that the decoder may read: the
+    // stream handed to Walk is this long, or shorter when the file ends
+    // first.
+    uint64_t StreamBytes(uint64_t fileBytes) const;
+    // Walks stream (count bytes, see StreamBytes); false when the decoder
+    // would read past them. Paints into pixels when it is not null and
+    // the layout PaintsRunLength.
+    bool Walk(const uint8_t* stream, uint64_t count, const uint32_t* colourTable, uint32_t* pixels) const;
 
 private:
-    enum class Expect : uint8_t { Count, Code, JumpRight, JumpUp, Literal };
-    // One pair of codes, its bytes taken.
-    void Pair(uint8_t first, uint8_t second);
-    // Ends the stretch painted since the last code that ended one.
-    void Close();
-    void Jump(uint8_t rightBy, uint8_t up);
-    // On to a row further up; its spans are counted then.
-    void Up(uint8_t rows);
-
-    int64_t width;
-    uint32_t bitCount;
-    uint64_t imageBytes;
-    uint64_t at = 0; // bytes taken
-    uint64_t reach = 0; // bytes read, counting those of a literal run
-    int64_t x = 0;
-    int64_t y; // the row painted, counted from the top
-    int64_t left = 0;
-    int64_t right = 0;
-    uint64_t spans = 0; // of the rows below the current one
-    uint64_t rowSpans = 0;
-    int64_t rowLeft = 0; // the current row's first span
-    int64_t rowRight = 0;
-    // Whether the row just below held one span, and where.
-    bool belowSingle = false;
-    int64_t belowLeft = 0;
-    int64_t belowRight = 0;
-    uint64_t literalLeft = 0;
-    uint8_t count = 0;
-    uint8_t jumpRight = 0;
-    Expect expect = Expect::Count;
-    bool ended = false;
+    const BitmapLayout& layout;
 };
+
+// The colours a picture's run-length pixels index, as 0x00RRGGBB: the
+// layout's colours entries of the table in file (whose first count bytes are
+// at hand), black past them.
+void ReadRunLengthColours(const BitmapLayout& layout, const uint8_t* file, uint64_t count, uint32_t colourTable[256]);

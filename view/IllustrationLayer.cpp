@@ -56,12 +56,10 @@ std::unique_ptr<TCHAR[]> CurrentFolderPath(const Utf16Unit* fileName)
     return path;
 }
 
-// Run-length pixels are read this much at a time for counting their spans.
-constexpr size_t WalkBlockBytes = 64 * 1024;
-
 // A picture file checked and held open for the system loader. While held,
 // the file is shared for reading only, so nothing can write, replace or
-// remove it between the check and the load.
+// remove it between the check and the load. Run-length pixels are decoded
+// here, in the same walk that checks them.
 class CheckedPicture {
 public:
     // False when the file is missing, is no disk file, or its headers
@@ -74,47 +72,75 @@ public:
         // A file shorter than the fields reads as if zeros followed.
         uint8_t head[BitmapCheckHeadBytes] = {};
         const size_t headBytes = file.Size() < sizeof head ? static_cast<size_t>(file.Size()) : sizeof head;
-        BitmapLayout layout;
         if (!file.Read(head, headBytes) || !ReadBoundedBitmapLayout(head, file.Size(), layout))
             return false;
-        return !layout.RunLength() || RunSpansWithinBounds(layout, head, headBytes);
+        return !layout.RunLength() || DecodeRunLength(head, headBytes);
     }
 
     const TCHAR* Path() const { return path.get(); }
 
-private:
-    // Reads the pixels through the held handle, which stands after the head.
-    bool RunSpansWithinBounds(const BitmapLayout& layout, const uint8_t* head, size_t headBytes)
+    // The bitmap: run-length pixels as decoded, in a bitmap of the screen's
+    // format as the system loader makes one; any other picture through the
+    // system loader, handed the held file's path.
+    HBITMAP Load(HINSTANCE instance) const
     {
-        RunSpanCount spans(layout);
-        const uint64_t room = file.Size() - layout.pixelStart;
-        uint64_t position = headBytes;
-        bool more = true;
-        // Pixels may start inside the head, over the header's own bytes.
-        if (layout.pixelStart < headBytes)
-            more = spans.Take(head + layout.pixelStart, static_cast<size_t>(headBytes - layout.pixelStart));
-        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[WalkBlockBytes]);
-        if (!buffer)
-            return false;
-        uint8_t* const block = buffer.get();
-        while (more && spans.BytesWanted() > 0 && position < file.Size()) {
-            const bool skipping = position < layout.pixelStart;
-            const uint64_t left = file.Size() - position;
-            const uint64_t wanted = skipping                     ? layout.pixelStart - position
-                                    : spans.BytesWanted() < left ? spans.BytesWanted()
-                                                                 : left;
-            const size_t n = wanted < WalkBlockBytes ? static_cast<size_t>(wanted) : WalkBlockBytes;
-            if (!file.Read(block, n))
-                return false;
-            position += n;
-            if (!skipping)
-                more = spans.Take(block, n);
+        if (!pixels) {
+#ifdef UNICODE
+            return static_cast<HBITMAP>(LoadImageW(instance, path.get(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+#else
+            return static_cast<HBITMAP>(LoadImageA(instance, path.get(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+#endif
         }
-        return spans.Passes(room);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = static_cast<LONG>(layout.width);
+        info.bmiHeader.biHeight = -static_cast<LONG>(layout.height); // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        WindowDC screen(nullptr);
+        return CreateDIBitmap(screen.Get(), &info.bmiHeader, CBM_INIT, pixels.get(), &info, DIB_RGB_COLORS);
+    }
+
+private:
+    // Reads the colour table and the pixels through the held handle, which
+    // stands after the head, and decodes them. A picture the system's
+    // decoder paints nothing of is left to the system loader.
+    bool DecodeRunLength(const uint8_t* head, size_t headBytes)
+    {
+        const RunLengthWalk walk(layout);
+        const uint64_t streamBytes = walk.StreamBytes(file.Size());
+        const uint64_t tableEnd = layout.coloursStart + uint64_t{layout.colours} * 4;
+        uint64_t wanted = layout.pixelStart + streamBytes;
+        if (layout.PaintsRunLength() && tableEnd > wanted)
+            wanted = tableEnd;
+        if (wanted > file.Size())
+            wanted = file.Size();
+        // Both within the bounds: the file's bytes and the 32-bit bitmap.
+        std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[wanted + 1]);
+        if (!bytes)
+            return false;
+        for (size_t i = 0; i < headBytes && i < wanted; ++i)
+            bytes[i] = head[i];
+        if (wanted > headBytes && !file.Read(bytes.get() + headBytes, static_cast<size_t>(wanted - headBytes)))
+            return false;
+        if (!layout.PaintsRunLength())
+            return walk.Walk(bytes.get() + layout.pixelStart, streamBytes, nullptr, nullptr);
+        const size_t count = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
+        pixels.reset(new (std::nothrow) uint32_t[count]());
+        uint32_t colourTable[256];
+        ReadRunLengthColours(layout, bytes.get(), wanted, colourTable);
+        if (!pixels || !walk.Walk(bytes.get() + layout.pixelStart, streamBytes, colourTable, pixels.get())) {
+            pixels.reset();
+            return false;
+        }
+        return true;
     }
 
     std::unique_ptr<TCHAR[]> path;
     DiskFile file;
+    BitmapLayout layout;
+    std::unique_ptr<uint32_t[]> pixels; // decoded run-length pixels, top row first
 };
 
 } // namespace
@@ -157,11 +183,7 @@ HBITMAP IllustrationLayer::LoadIllustration(HINSTANCE instance, const Utf16Unit*
         return nullptr;
     if (loadHook != nullptr)
         loadHook(picture.Path());
-#ifdef UNICODE
-    return static_cast<HBITMAP>(LoadImageW(instance, picture.Path(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-#else
-    return static_cast<HBITMAP>(LoadImageA(instance, picture.Path(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-#endif
+    return picture.Load(instance);
 }
 
 void IllustrationLayer::Draw(HDC dc)

@@ -19,6 +19,7 @@ import random
 import shutil
 import stat
 import struct
+import subprocess
 
 BOOK = "book.txt"
 TRACK = "hd01.WAV"           # the first page's narration
@@ -331,12 +332,14 @@ def _offset_14_bitmap():
     return data + bytes([0x40]) * (4096 - len(data))
 
 
-def _rle8_bitmap(width, height, rows):
-    """An 8-bit run-length picture of the given sides; rows are its encoded
-    rows, each with its end-of-line code."""
+def _rle_bitmap(width, height, rows, bits=8):
+    """An 8-bit (or 4-bit) run-length picture of the given sides; rows are
+    its encoded rows, each with its end-of-line code."""
     data = b"".join(rows) + b"\x00\x01"
-    palette = b"".join(struct.pack("<I", 0xC02060 ^ (i * 0x030507)) for i in range(256))
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 2835, 2835, 256, 0)
+    colours = 1 << bits
+    palette = b"".join(struct.pack("<I", 0xC02060 ^ (i * 0x030507)) for i in range(colours))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2, len(data), 2835, 2835,
+                       colours, 0)
     offset = 14 + len(info) + len(palette)
     return struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset) + info + palette + data
 
@@ -348,17 +351,37 @@ def _runs(lengths, gap=0):
     return b"".join(skip + bytes([n, 3 + 6 * (i % 2)]) for i, n in enumerate(lengths)) + b"\x00\x00"
 
 
+def _alternating_then_alike(bits):
+    """16 x 65,535: 2,000 rows of one run at alternating places, then rows
+    alike: the system's decoder takes most of a second over it."""
+    return _rle_bitmap(16, 65535, [(b"\x00\x02\x01\x00" if y % 2 else b"") + _runs([1]) for y in range(2000)] +
+                        [_runs([16])] * 63535, bits)
+
+
+def _runs_and_jumps():
+    """2048 x 1024 (the bitmap bound) in 16 MB (the file bound): every pixel
+    a run of its own after a jump of none, and more jumps to fill the file:
+    the most the program's own decoder walks and paints."""
+    row = b"\x01\x05\x00\x02\x00\x00" * 2048 + b"\x00\x02\x00\x00" * 1023 + b"\x00\x00"
+    return _rle_bitmap(2048, 1024, [row] * 1024)
+
+
 # Pictures whose bytes declare far more than they hold, or whose runs are
 # shaped to cost the system's decoder time out of proportion to their size:
 # it keeps the pixels the runs cover as a region, one rectangle for each
-# stretch of runs, which it adds one at a time, so stretches that neither
-# touch in their row nor match the row above cost it with the square of
-# their count.
+# stretch of runs, which it adds one at a time, at a cost that grows with
+# the stretches above. The program decodes run-length pixels itself, in one
+# pass; the sides past the bitmap bound are refused. Shown: whether the
+# second chapter's picture must show (None: either).
 PICTURE_SHAPES = [
-    ("rle8-1084-bytes-23170x23170", lambda: _rle8_bitmap(23170, 23170, [_runs([2])])),
-    ("rle8-16x65535-one-run-a-row", lambda: _rle8_bitmap(16, 65535, [_runs([16 - 8 * (y % 2)]) for y in range(65535)])),
-    ("rle8-64002x16-32000-runs-a-row", lambda: _rle8_bitmap(64002, 16, [_runs([1] * 32000, gap=1)] * 4 +
-                                                             [b"\x00\x00"] * 12)),
+    ("rle8-1084-bytes-23170x23170", lambda: _rle_bitmap(23170, 23170, [_runs([2])]), False),
+    ("rle8-16x65535-one-run-a-row",
+     lambda: _rle_bitmap(16, 65535, [_runs([16 - 8 * (y % 2)]) for y in range(65535)]), None),
+    ("rle8-64002x16-32000-runs-a-row", lambda: _rle_bitmap(64002, 16, [_runs([1] * 32000, gap=1)] * 4 +
+                                                             [b"\x00\x00"] * 12), None),
+    ("rle8-16x65535-alternating-then-alike", lambda: _alternating_then_alike(8), None),
+    ("rle4-16x65535-alternating-then-alike", lambda: _alternating_then_alike(4), None),
+    ("rle8-2048x1024-16mb-runs-and-jumps", _runs_and_jumps, True),
 ]
 PLAIN_SIDE = 23170  # 24-bit, 1.6 GB of pixels: a hole after the header
 
@@ -366,15 +389,21 @@ PLAIN_SIDE = 23170  # 24-bit, 1.6 GB of pixels: a hole after the header
 def _shape_cases():
     cases = []
     for prefix, names in (("picture", [PICTURE]), ("pictures", PICTURES)):
-        for shape, make in PICTURE_SHAPES:
+        for shape, make, shown in PICTURE_SHAPES:
             damage = (lambda names, make: lambda d: [_replace(d, n, make()) for n in names])(names, make)
-            cases.append(Case("%s-%s" % (prefix, shape), damage, picture=False))
+            cases.append(Case("%s-%s" % (prefix, shape), damage, picture=shown))
         head = _bitmap_header(PLAIN_SIDE, PLAIN_SIDE)
         size = len(head) + ((PLAIN_SIDE * 24 + 31) // 32) * 4 * PLAIN_SIDE
         cases.append(Case("%s-sparse-24bit-%dx%d" % (prefix, PLAIN_SIDE, PLAIN_SIDE),
                           (lambda names: lambda d: [_grow(os.path.join(d, n), head, size) for n in names])(names),
                           picture=False))
     return cases
+
+
+def _run_length_copy(data):
+    """The picture as `convert -colors 200 -compress RLE BMP3:` writes it."""
+    return subprocess.run(["convert", "bmp:-", "-colors", "200", "-compress", "RLE", "bmp3:-"], input=data,
+                          stdout=subprocess.PIPE, check=True).stdout
 
 
 def _picture_damages(slice_dir):
@@ -410,6 +439,9 @@ def _picture_damages(slice_dir):
              all_pictures(lambda b: _palette_bitmap(4, 24, 6, header=12, offset=0x7FFFFFF0))),
         Case("picture-8bit-core-8000x8000", all_pictures(lambda b: _palette_bitmap(8, 8000, 8000, header=12))),
         Case("picture-offset-14", all_pictures(lambda b: _offset_14_bitmap())),
+        # Not damaged: the edition's pictures as 8-bit run-length ones, which
+        # the program decodes itself.
+        Case("pictures-run-length-copies", all_pictures(_run_length_copy), picture=True),
         # Good pictures in the edition, damaged ones of the same names beside
         # the program, where the loader would look first for a bare name.
         Case("pictures-damaged-beside-program",

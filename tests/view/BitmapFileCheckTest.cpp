@@ -79,25 +79,6 @@ TEST(BitmapFileCheck, EveryPixelOffsetIsCountedFromWhereTheLoaderReadsIt)
     EXPECT_TRUE(wrong.empty()) << FirstFew(wrong);
 }
 
-// The check's verdict on a whole picture, its pixels fed in pieces of the
-// given size.
-bool WithinBounds(const std::vector<uint8_t>& b, size_t piece)
-{
-    uint8_t head[BitmapCheckHeadBytes] = {};
-    std::copy_n(b.begin(), std::min(b.size(), sizeof head), head);
-    BitmapLayout layout;
-    if (!ReadBoundedBitmapLayout(head, b.size(), layout))
-        return false;
-    if (!layout.RunLength())
-        return true;
-    RunSpanCount spans(layout);
-    for (size_t at = layout.pixelStart; at < b.size(); at += piece) {
-        if (!spans.Take(b.data() + at, std::min(piece, b.size() - at)))
-            break;
-    }
-    return spans.Passes(b.size() - layout.pixelStart);
-}
-
 TEST(BitmapFileCheck, PicturesJustInsideTheCostBoundsPassAndJustPastThemAreRefused)
 {
     const std::vector<uint8_t> end = {0, 1};
@@ -115,25 +96,55 @@ TEST(BitmapFileCheck, PicturesJustInsideTheCostBoundsPassAndJustPastThemAreRefus
         {"1x65536", PlainPicture(8, false, 1, 65536), false},
         {"run-length canvas 2048x1024", RunLengthPicture(8, 2048, 1024, end), true},
         {"run-length canvas 23170x23170", RunLengthPicture(4, 23170, 23170, end), false},
-        // Spans that do not merge: a row each, or one row of many.
-        {"2048 rows", RunLengthPicture(8, 16, 2048, OneRunARow(2048, 1, true)), true},
-        {"2049 rows", RunLengthPicture(8, 16, 2049, OneRunARow(2049, 1, true)), false},
-        {"2048 in a row", RunLengthPicture(4, 4098, 1, SpansInRows(1, 2048)), true},
-        {"2049 in a row", RunLengthPicture(4, 4100, 1, SpansInRows(1, 2049)), false},
-        {"four rows of 32000", RunLengthPicture(8, 64002, 16, SpansInRows(4, 32000)), false},
-        // The rows past the last are never decoded.
-        {"4096 rows in 2048", RunLengthPicture(8, 16, 2048, OneRunARow(4096, 1, true)), true},
-        // Rows alike merge: 65535 of them cost less than 2049 that do not.
-        {"65535 rows alike", RunLengthPicture(8, 16, 65535, OneRunARow(65535, 16, false)), true},
-        // The decoder reads the bytes of a literal run of 255 pixels as codes:
-        // 43 spans a row.
-        {"47 literals of 255", RunLengthPicture(8, 400, 94, LiteralsOf255(47)), true},
-        {"48 literals of 255", RunLengthPicture(8, 400, 96, LiteralsOf255(48)), false},
     };
-    for (const auto& c : cases) {
-        for (size_t piece : {size_t{1}, size_t{3}, size_t{65536}})
-            EXPECT_EQ(WithinBounds(c.bytes, piece), c.passes) << c.name << ", pieces of " << piece;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(Passes(c.bytes, c.bytes.size()), c.passes) << c.name;
+}
+
+// Pixels of a small run-length picture as its decoder shows them, top row
+// first: '.' black, a letter the colour of that index ('a' is 0).
+std::string Decoded(uint32_t depth, uint32_t width, uint32_t height, const std::vector<uint8_t>& codes)
+{
+    const std::vector<uint8_t> b = RunLengthPicture(depth, width, height, codes);
+    BitmapLayout layout;
+    if (!ReadBitmapLayout(b.data(), b.size(), layout))
+        return "refused";
+    uint32_t colours[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        colours[i] = 0x100 + i;
+    std::vector<uint32_t> pixels(width * height, 0);
+    const RunLengthWalk walk(layout);
+    if (!walk.Walk(b.data() + layout.pixelStart, walk.StreamBytes(b.size()), colours, pixels.data()))
+        return "refused";
+    std::string shown;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        shown += std::string(i % width == 0 && i > 0 ? "|" : "") + (pixels[i] == 0 ? '.' : char('a' + pixels[i] - 0x100));
+    return shown;
+}
+
+TEST(BitmapFileCheck, RunLengthPixelsAreWhatTheSystemDecoderShows)
+{
+    // Its pixels read on as codes: an end of line, then a run of 2 of 7.
+    std::vector<uint8_t> literal255 = {0, 255, 0, 0, 2, 7, 0, 1};
+    literal255.resize(2 + 256, 9);
+    const struct {
+        uint32_t depth, width, height;
+        std::vector<uint8_t> codes;
+        const char* shown;
+    } cases[] = {
+        // Rows are stored bottom first; the last run of a row reaches the
+        // width and no further.
+        {8, 4, 2, {2, 1, 0, 0, 9, 2, 0, 1}, "cccc|bb.."},
+        // A jump right by 1 and up by 1, and a stretch that no code closes.
+        {8, 4, 2, {1, 1, 0, 2, 1, 1, 2, 3}, "....|b..."},
+        {8, 4, 2, {1, 1, 0, 2, 1, 1, 2, 3, 0, 1}, "..dd|b..."},
+        // 4-bit runs alternate their halves from the run's first pixel, also
+        // from an odd column; literal runs take them in order.
+        {4, 6, 1, {1, 0x12, 3, 0x34, 0, 3, 0x56, 0x70, 0, 1}, "bdedfg"},
+        {8, 4, 2, literal255, "hh..|aach"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decoded(c.depth, c.width, c.height, c.codes), c.shown) << c.shown;
 }
 
 TEST(BitmapFileCheck, SidesAndOffsetsAtTheEdgesOfTheirFields)

@@ -284,8 +284,10 @@ TEST_F(PictureFolder, PicturesWithinTheCostBoundsLoadQuicklyAndPastThemAreRefuse
     } cases[] = {
         {L"bitmap-bound.bmp", PlainPicture(32, false, 2048, 1024), 0, true},
         {L"bitmap-past.bmp", PlainPicture(24, false, 2048, 1025), 0, false},
-        {L"spans-bound.bmp", RunLengthPicture(8, 16, 2048, OneRunARow(2048, 1, true)), 0, true},
-        {L"spans-past.bmp", RunLengthPicture(8, 16, 2049, OneRunARow(2049, 1, true)), 0, false},
+        // Run-length rows at alternating places, then rows alike: seconds for
+        // the system's decoder.
+        {L"alternating-8.bmp", RunLengthPicture(8, 16, 65535, AlternatingThenAlike(2000, 65535)), 0, true},
+        {L"alternating-4.bmp", RunLengthPicture(4, 16, 65535, AlternatingThenAlike(2000, 65535)), 0, true},
         {L"file-bound.bmp", SolidBitmap(20, 10, RGB(255, 0, 0)), PictureMostFileBytes, true},
         {L"file-past.bmp", SolidBitmap(20, 10, RGB(255, 0, 0)), PictureMostFileBytes + 1, false},
     };
@@ -298,6 +300,53 @@ TEST_F(PictureFolder, PicturesWithinTheCostBoundsLoadQuicklyAndPastThemAreRefuse
         // Each takes well under a tenth of a second on an idle machine.
         EXPECT_LT(GetTickCount64() - start, 500u) << name;
         DeleteFileW(c.name);
+    }
+}
+
+// FNV-1a over the bitmap's sides and its pixels as 32-bit colours.
+uint64_t PixelDigest(HBITMAP bitmap)
+{
+    BITMAP info = {};
+    if (GetObjectW(bitmap, sizeof info, &info) == 0)
+        return 0;
+    std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
+    BITMAPINFO format = {};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    WindowDC screen(nullptr);
+    GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint64_t v : {static_cast<uint64_t>(info.bmWidth), static_cast<uint64_t>(info.bmHeight)})
+        hash = (hash ^ v) * 0x100000001B3ull;
+    for (uint32_t p : pixels)
+        hash = (hash ^ (p & 0xFFFFFF)) * 0x100000001B3ull;
+    return hash;
+}
+
+TEST_F(PictureFolder, RunLengthPicturesShowWhatTheSystemLoaderShows)
+{
+    std::vector<uint8_t> literal255 = {0, 255, 0, 0, 2, 7, 0, 1};
+    literal255.resize(2 + 256, 9);
+    const struct {
+        const wchar_t* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {L"rle8.bmp", WrittenElsewhere("rle8.bmp")},
+        {L"alternating-8.bmp", RunLengthPicture(8, 16, 65535, AlternatingThenAlike(2000, 65535))},
+        {L"alternating-4.bmp", RunLengthPicture(4, 16, 65535, AlternatingThenAlike(2000, 65535))},
+        // One stretch past the count the program once refused.
+        {L"2049-rows.bmp", RunLengthPicture(8, 16, 2049, OneRunARow(2049, 1, true))},
+        {L"halves.bmp", RunLengthPicture(4, 6, 1, {1, 0x12, 3, 0x12, 0, 3, 0x12, 0x10, 0, 1})},
+        {L"literal-255.bmp", RunLengthPicture(8, 4, 2, literal255)},
+        {L"unclosed.bmp", RunLengthPicture(8, 4, 2, {1, 1, 0, 2, 1, 1, 2, 1})},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.name, c.name + wcslen(c.name));
+        Write(c.name, c.bytes);
+        GdiObject<HBITMAP> shown(IllustrationLayer::LoadIllustration(nullptr, Name(c.name)));
+        GdiObject<HBITMAP> loaded(static_cast<HBITMAP>(
+            LoadImageW(nullptr, (L".\\" + std::wstring(c.name)).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+        ASSERT_NE(loaded.Get(), nullptr) << name;
+        EXPECT_EQ(PixelDigest(shown.Get()), PixelDigest(loaded.Get())) << name;
     }
 }
 

@@ -1,6 +1,10 @@
 #include "tools/picturesweep/CostPictures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <utility>
 
 #include "tools/picturesweep/BitmapGrid.h"
@@ -188,6 +192,102 @@ std::vector<uint8_t> LiteralsOf255(uint32_t rows)
     return Ended(std::move(codes));
 }
 
+std::vector<uint8_t> AlternatingThenAlike(uint32_t alternatingRows, uint32_t rows)
+{
+    std::vector<uint8_t> codes;
+    for (uint32_t y = 0; y < rows; ++y) {
+        if (y < alternatingRows && y % 2 == 1)
+            Jump(codes, 1, 0);
+        Pair(codes, y < alternatingRows ? 1 : 16, 0x11);
+        EndOfLine(codes);
+    }
+    return Ended(std::move(codes));
+}
+
+CostPicture RandomRunLengthShape(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](uint32_t n) { return n == 0 ? 0u : static_cast<uint32_t>(random() % n); };
+    // Sides spread over every scale, then cut to the bitmap bound.
+    auto side = [&] { return std::max(1u, static_cast<uint32_t>(std::exp2(below(1601) / 100.0))); };
+    const uint32_t depth = below(2) == 0 ? 4 : 8;
+    uint32_t width = side();
+    uint32_t height = side();
+    const uint64_t most = PictureMostBitmapBytes / 4;
+    while (uint64_t{width} * height > most) {
+        if (width > height)
+            width = static_cast<uint32_t>(most / height);
+        else
+            height = static_cast<uint32_t>(most / width);
+    }
+    const size_t mostCodes = PictureMostFileBytes - 54 - 4 * (1u << depth);
+    std::vector<uint8_t> codes;
+    std::string shape;
+    uint32_t row = 0;
+    const uint32_t blocks = 1 + below(4);
+    for (uint32_t b = 0; b < blocks && row < height; ++b) {
+        const uint32_t kind = below(8);
+        const uint32_t rows = b + 1 == blocks ? height - row : 1 + below(height - row);
+        const uint32_t spans = 1 + below(std::min(width / 2 + 1, 1u + below(4096)));
+        const uint32_t run = 1 + below(std::min(width, 255u));
+        shape += "-" + std::to_string(kind) + "x" + std::to_string(rows);
+        for (uint32_t y = 0; y < rows && codes.size() < mostCodes; ++y, ++row) {
+            switch (kind) {
+            case 0: // one run at alternating places
+                if (y % 2 == 1)
+                    Jump(codes, static_cast<uint8_t>(1 + below(3)), 0);
+                Pair(codes, static_cast<uint8_t>(run), 0x12);
+                break;
+            case 1: // rows alike
+                Pair(codes, static_cast<uint8_t>(run), 0x34);
+                break;
+            case 2: // many stretches a row
+                for (uint32_t i = 0; i < spans; ++i) {
+                    Pair(codes, 1, static_cast<uint8_t>(i));
+                    Jump(codes, static_cast<uint8_t>(1 + below(2)), 0);
+                }
+                break;
+            case 3: // nothing but the end of the row
+                break;
+            case 4: { // literal runs, 255 pixels among them
+                const uint32_t n = below(2) == 0 ? 255 : 3 + below(253);
+                Pair(codes, 0, static_cast<uint8_t>(n));
+                for (uint32_t i = 0; i < ((n * depth + 7) / 8 + 1) / 2 * 2; ++i)
+                    codes.push_back(static_cast<uint8_t>(below(8) == 0 ? 0 : random()));
+                break;
+            }
+            case 5: // a run, then a jump up that ends the row
+                Pair(codes, static_cast<uint8_t>(run), 0x56);
+                Jump(codes, static_cast<uint8_t>(below(4)), static_cast<uint8_t>(1 + below(2)));
+                row += 1;
+                y += 1;
+                continue;
+            case 6: // runs back to back across the row
+                for (uint32_t x = 0; x < width; x += run)
+                    Pair(codes, static_cast<uint8_t>(run), static_cast<uint8_t>(x));
+                break;
+            default: // random bytes
+                for (uint32_t i = below(64); i > 0; --i)
+                    codes.push_back(static_cast<uint8_t>(random()));
+                if (codes.size() % 2 == 1)
+                    codes.push_back(0);
+                break;
+            }
+            EndOfLine(codes);
+        }
+    }
+    if (codes.size() > mostCodes)
+        codes.resize(mostCodes & ~size_t{1});
+    const bool ended = below(4) != 0;
+    if (ended)
+        Pair(codes, 0, 1);
+    char name[64];
+    std::snprintf(name, sizeof name, "random-%u-rle%u-%ux%u", seed, depth, width, height);
+    CostPicture p{name + shape + (ended ? "" : "-unended"), RunLengthPicture(depth, width, height, codes), 0};
+    p.fileBytes = p.bytes.size();
+    return p;
+}
+
 std::vector<std::function<CostPicture()>> MakeCostSweep()
 {
     std::vector<std::function<CostPicture()>> sweep;
@@ -237,6 +337,11 @@ std::vector<std::function<CostPicture()>> MakeCostSweep()
         add("rle8-one-run-a-row-%ux%u-run%u", 8, 16, rows, 16, [rows] { return OneRunARow(rows, 16, false); });
     for (uint32_t rows : {4096u, 20000u})
         add("rle4-one-run-a-row-staggered-%ux%u-run%u", 4, 16, rows, 1, [rows] { return OneRunARow(rows, 1, true); });
+    // Rows that merge below many stretches are not free for the system's
+    // decoder: 2,000 rows at alternating places, then rows alike.
+    for (uint32_t depth : {8u, 4u})
+        add(depth == 8 ? "rle8-alternating-then-alike-%ux%u-%u" : "rle4-alternating-then-alike-%ux%u-%u", depth, 16,
+            65535, 2000, [] { return AlternatingThenAlike(2000, 65535); });
     for (uint32_t spans : {1000u, 4096u, 8192u, 32000u})
         add("rle8-spans-in-one-row-%ux%u-%u", 8, 2 * spans + 2, 1, spans, [spans] { return SpansInRows(1, spans); });
     add("rle8-spans-in-rows-%ux%u-%u-a-row", 8, 64002, 16, 32000, [] { return SpansInRows(4, 32000); });
@@ -249,6 +354,22 @@ std::vector<std::function<CostPicture()>> MakeCostSweep()
     add("rle4-back-to-back-%ux%u-%u-runs-a-row", 4, 2048, 2048, 2048, [] { return RunsBackToBack(2048, 2048, 1); });
     add("rle8-back-to-back-%ux%u-%u-runs-a-row", 8, 65535, 64, 262100, [] { return RunsBackToBack(64, 262100, 255); });
     add("rle8-jumps-only-%ux%u-%u", 8, 65535, 64, 8000000, [] { return JumpsOnly(8000000); });
+    // The most the program's own decoder walks and paints: 2048 x 1024 in
+    // 16 MB, every pixel a run after a jump of none, more jumps to fill the
+    // file.
+    add("rle8-runs-and-jumps-%ux%u-%u", 8, 2048, 1024, 1023, [] {
+        std::vector<uint8_t> codes;
+        for (uint32_t y = 0; y < 1024; ++y) {
+            for (uint32_t x = 0; x < 2048; ++x) {
+                Pair(codes, 1, 5);
+                Jump(codes, 0, 0);
+            }
+            for (uint32_t i = 0; i < 1023; ++i)
+                Jump(codes, 0, 0);
+            EndOfLine(codes);
+        }
+        return Ended(std::move(codes));
+    });
     add("rle8-empty-rows-%ux%u-%u", 8, 64, 65535, 65535, [] { return EmptyRows(65535); });
     add("rle8-literal-rows-%ux%u-%u", 8, 2048, 2048, 254, [] { return LiteralRows(2048, 254); });
     for (uint32_t rows : {50u, 95u, 200u})

@@ -43,5 +43,16 @@ std::vector<uint8_t> LiteralRows(uint32_t rows, uint32_t literalPixels);
 // span a row, one that reads them paints 43.
 std::vector<uint8_t> LiteralsOf255(uint32_t rows);
 
+// The shape: rows of one run at alternating places, then rows of
+// one run alike up to the last row.
+std::vector<uint8_t> AlternatingThenAlike(uint32_t alternatingRows, uint32_t rows);
+
 // The sweep of the loader's cost, in order; each entry makes its picture.
 std::vector<std::function<CostPicture()>> MakeCostSweep();
+
+// A run-length picture of random sides and codes inside every bound of the
+// program's check (file, sides, bitmap): blocks of rows of one kind each
+// (one run at alternating places, rows alike, many stretches a row, empty
+// rows, literal runs, jumps up, runs back to back, random bytes) in a random
+// order, 4 or 8 bits, ended or not. Its name says its seed and its shape.
+CostPicture RandomRunLengthShape(uint32_t seed);

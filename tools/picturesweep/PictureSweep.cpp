@@ -21,8 +21,16 @@
 //       committed after it with the bitmap kept, the most committed during it
 //       (one picture to a process, so that the peak is this picture's), and
 //       a digest of the bitmap's pixels
-// Prints a line per picture, "INDEX loaded W H" (followed by "blank" when
-// the bitmap holds none of the file's pixels), "INDEX refused", "INDEX
+//   picture_sweep rle4-copy IN OUT          writes OUT, a 4-bit run-length
+//       copy of IN, an 8-bit run-length picture of at most 16 colours
+//   picture_sweep search DIR FIRST COUNT program|both   loads random
+//       run-length shapes inside the bounds (seeds FIRST to FIRST + COUNT
+//       - 1) from DIR by the program's own path, and with "both" straight
+//       through the system loader as well, and prints "SEED NAME BYTES MS
+//       RESULT [MS RESULT same|DIFFERENT]", RESULT the sides and a pixel
+//       digest, or "refused"
+// Prints a line per picture, "INDEX loaded W H shown|blank DIGEST" (blank
+// when the bitmap holds none of the file's pixels), "INDEX refused", "INDEX
 // good" (beside: the good picture loaded), "INDEX crashed CODE" when the
 // load or the drawing raised an exception nothing handled, or "INDEX hung";
 // a crash or a hang ends the process, and sweep.sh starts the next one
@@ -108,6 +116,14 @@ std::vector<GridBitmap> Mutations(const std::vector<GridBitmap>& grid, int count
     return out;
 }
 
+uint32_t ReadU32At(const std::vector<uint8_t>& b, uint64_t at)
+{
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < 4 && at + k < b.size(); ++k)
+        v |= static_cast<uint32_t>(b[at + k]) << (8 * k);
+    return v;
+}
+
 bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = _wfopen(path.c_str(), L"wb");
@@ -180,6 +196,26 @@ std::vector<Entry> ReadList(const std::wstring& listPath)
     return entries;
 }
 
+// FNV-1a over the bitmap's pixels as 32-bit colours, to tell whether two
+// ways of loading a picture give the same bitmap.
+uint64_t PixelDigest(HBITMAP bitmap, const BITMAP& info)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    if (bitmap == nullptr || static_cast<uint64_t>(info.bmWidth) * static_cast<uint64_t>(info.bmHeight) > (1u << 22))
+        return 0;
+    std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
+    BITMAPINFO format = {};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t p : pixels) {
+        for (int i = 0; i < 3; ++i)
+            hash = (hash ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
 // Whether every pixel of the bitmap is black: the loader made the bitmap
 // but put none of the file's pixels in it (every picture of the grid has
 // pixels of another colour).
@@ -200,10 +236,11 @@ bool Blank(HBITMAP bitmap, const BITMAP& info)
 
 // Loads and draws the picture as the illustration layer does; its sides, or
 // 0 0 when it was refused; blank tells whether the bitmap held none of the
-// file's pixels.
-SIZE LoadAndDraw(const wchar_t* file, bool checked, bool& blank)
+// file's pixels, digest what it held.
+SIZE LoadAndDraw(const wchar_t* file, bool checked, bool& blank, uint64_t& digest)
 {
     blank = false;
+    digest = 0;
     HBITMAP bitmap = checked ? IllustrationLayer::LoadIllustration(GetModuleHandleW(nullptr),
                                                                     reinterpret_cast<const char16_t*>(file))
                              : static_cast<HBITMAP>(LoadImageW(nullptr, file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
@@ -212,6 +249,7 @@ SIZE LoadAndDraw(const wchar_t* file, bool checked, bool& blank)
     BITMAP info = {};
     GetObjectW(bitmap, sizeof info, &info);
     blank = Blank(bitmap, info);
+    digest = PixelDigest(bitmap, info);
     HDC screen = GetDC(nullptr);
     HDC target = CreateCompatibleDC(screen);
     HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 64);
@@ -255,6 +293,8 @@ int Load(const std::wstring& verb, const std::wstring& listPath, long first, lon
         if (!WriteFileBytes(goodFolder + L"\\" + besideName, good) || !SetCurrentDirectoryW(goodFolder.c_str()))
             return 2;
     }
+    if (verb == L"checked" && !SetCurrentDirectoryW(dir.c_str()))
+        return 2;
     currentSince = GetTickCount64();
     CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
     for (long i = first; i < end && i < static_cast<long>(entries.size()); ++i) {
@@ -267,13 +307,20 @@ int Load(const std::wstring& verb, const std::wstring& listPath, long first, lon
         currentSince = GetTickCount64();
         current = i;
         bool blank = false;
-        const SIZE size = LoadAndDraw(beside ? besideName.c_str() : path.c_str(), verb != L"load", blank);
+        uint64_t digest = 0;
+        // The program's path takes a bare name, of a file in the current
+        // directory.
+        const std::wstring bare = e.name + L".bmp";
+        const bool checked = verb == L"checked";
+        const SIZE size = LoadAndDraw(beside ? besideName.c_str() : checked ? bare.c_str() : path.c_str(),
+                                      verb != L"load", blank, digest);
         if (beside && size.cx == GoodWidth && size.cy == GoodHeight)
             std::printf("%ld good\n", i);
         else if (size.cx == 0 && size.cy == 0)
             std::printf("%ld refused\n", i);
         else
-            std::printf("%ld loaded %ld %ld%s\n", i, size.cx, size.cy, blank ? " blank" : "");
+            std::printf("%ld loaded %ld %ld %s %016llx\n", i, size.cx, size.cy, blank ? "blank" : "shown",
+                        static_cast<unsigned long long>(digest));
         std::fflush(stdout);
     }
     if (beside) {
@@ -285,9 +332,8 @@ int Load(const std::wstring& verb, const std::wstring& listPath, long first, lon
 
 // What the program's check says of a picture, from its bytes alone: "pass",
 // or the bound it is past.
-const char* CheckVerdict(const CostPicture& p, uint64_t& spans)
+const char* CheckVerdict(const CostPicture& p)
 {
-    spans = 0;
     uint8_t head[BitmapCheckHeadBytes] = {};
     std::copy_n(p.bytes.begin(), std::min(p.bytes.size(), sizeof head), head);
     BitmapLayout layout;
@@ -297,13 +343,61 @@ const char* CheckVerdict(const CostPicture& p, uint64_t& spans)
         return "headers";
     if (!BitmapSizeWithinBounds(layout))
         return "bitmap-bytes";
-    if (!layout.RunLength())
-        return "pass";
-    RunSpanCount count(layout);
-    const uint64_t there = p.bytes.size() - layout.pixelStart;
-    count.Take(p.bytes.data() + layout.pixelStart, static_cast<size_t>(std::min(there, count.BytesWanted())));
-    spans = count.Spans();
-    return spans <= PictureMostRunSpans ? "pass" : "spans";
+    return BitmapFilePasses(p.bytes.data(), p.bytes.size(), p.fileBytes) ? "pass" : "headers";
+}
+
+// A 4-bit run-length copy of an 8-bit run-length picture of at most 16
+// colours (as `convert -colors 16 -compress RLE BMP3:` writes them): its
+// pixels decoded by the program's walk, then written again as runs of one
+// index and, between them, literal runs of the single pixels.
+int RunLength4Copy(const std::wstring& from, const std::wstring& to)
+{
+    const std::vector<uint8_t> in = ReadFileBytes(from);
+    BitmapLayout layout;
+    if (in.size() < BitmapCheckHeadBytes || !ReadBitmapLayout(in.data(), in.size(), layout) ||
+        !layout.PaintsRunLength() || layout.bitCount != 8)
+        return 2;
+    const uint32_t width = static_cast<uint32_t>(layout.width);
+    const uint32_t height = static_cast<uint32_t>(layout.height);
+    uint32_t indices[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        indices[i] = 0x100 + i; // 0: a pixel no code set, index 0 as the loader shows it
+    std::vector<uint32_t> pixels(size_t{width} * height, 0);
+    const RunLengthWalk walk(layout);
+    if (!walk.Walk(in.data() + layout.pixelStart, walk.StreamBytes(in.size()), indices, pixels.data()))
+        return 2;
+    std::vector<uint8_t> codes;
+    for (uint32_t y = height; y-- > 0;) {
+        const uint32_t* row = &pixels[size_t{y} * width];
+        auto index = [row](uint32_t x) { return static_cast<uint8_t>(row[x] & 0xF); };
+        for (uint32_t x = 0; x < width;) {
+            uint32_t same = 1;
+            while (x + same < width && same < 255 && index(x + same) == index(x))
+                ++same;
+            uint32_t single = 0;
+            while (x + single < width && single < 254 &&
+                   (x + single + 1 == width || index(x + single + 1) != index(x + single)))
+                ++single;
+            if (single >= 3) {
+                codes.insert(codes.end(), {0, static_cast<uint8_t>(single)});
+                for (uint32_t k = 0; k < (single + 3) / 4 * 2; ++k) {
+                    const uint32_t a = x + 2 * k;
+                    codes.push_back(static_cast<uint8_t>((a < x + single ? index(a) << 4 : 0) |
+                                                         (a + 1 < x + single ? index(a + 1) : 0)));
+                }
+                x += single;
+            } else {
+                codes.insert(codes.end(), {static_cast<uint8_t>(same), static_cast<uint8_t>(index(x) * 0x11)});
+                x += same;
+            }
+        }
+        codes.insert(codes.end(), {0, 0});
+    }
+    codes.insert(codes.end(), {0, 1});
+    std::vector<uint8_t> out = RunLengthPicture(4, width, height, codes);
+    for (uint32_t i = 0; i < 16; ++i)
+        Put32(out, 54 + 4 * i, i < layout.colours ? ReadU32At(in, layout.coloursStart + 4 * i) : 0);
+    return WriteFileBytes(to, out) ? 0 : 2;
 }
 
 int CostWrite(const std::wstring& dir)
@@ -329,10 +423,8 @@ int CostWrite(const std::wstring& dir)
             if (!grown)
                 return 2;
         }
-        uint64_t spans = 0;
-        const char* verdict = CheckVerdict(p, spans);
-        std::fprintf(list, "%s %llu %llu %s\n", p.name.c_str(), static_cast<unsigned long long>(p.fileBytes),
-                     static_cast<unsigned long long>(spans), verdict);
+        std::fprintf(list, "%s %llu %s\n", p.name.c_str(), static_cast<unsigned long long>(p.fileBytes),
+                     CheckVerdict(p));
     }
     std::fclose(list);
     return 0;
@@ -345,26 +437,6 @@ double CommittedMB(bool peak)
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                          sizeof counters);
     return static_cast<double>(peak ? counters.PeakPagefileUsage : counters.PagefileUsage) / (1024.0 * 1024.0);
-}
-
-// FNV-1a over the bitmap's pixels as 32-bit colours, to tell whether two
-// ways of loading a picture give the same bitmap.
-uint64_t PixelDigest(HBITMAP bitmap, const BITMAP& info)
-{
-    uint64_t hash = 0xCBF29CE484222325ull;
-    if (bitmap == nullptr || static_cast<uint64_t>(info.bmWidth) * static_cast<uint64_t>(info.bmHeight) > (1u << 22))
-        return 0;
-    std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
-    BITMAPINFO format = {};
-    format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    for (uint32_t p : pixels) {
-        for (int i = 0; i < 3; ++i)
-            hash = (hash ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
-    }
-    return hash;
 }
 
 int Cost(const std::wstring& listPath, long index, const std::wstring& mode)
@@ -402,6 +474,75 @@ int Cost(const std::wstring& listPath, long index, const std::wstring& mode)
     return 0;
 }
 
+double Milliseconds(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Loads the file by the program's own path, or straight through the system
+// loader; the milliseconds it took, the bitmap's sides and pixel digest.
+double TimedLoad(const std::wstring& file, bool program, std::string& result)
+{
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    HBITMAP bitmap = program ? IllustrationLayer::LoadIllustration(GetModuleHandleW(nullptr),
+                                                                   reinterpret_cast<const char16_t*>(file.c_str()))
+                             : static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0,
+                                                               LR_LOADFROMFILE));
+    QueryPerformanceCounter(&end);
+    BITMAP info = {};
+    if (bitmap != nullptr)
+        GetObjectW(bitmap, sizeof info, &info);
+    char text[64];
+    std::snprintf(text, sizeof text, bitmap != nullptr ? "%ldx%ld-%016llx" : "refused", info.bmWidth,
+                  info.bmHeight, static_cast<unsigned long long>(PixelDigest(bitmap, info)));
+    result = text;
+    DeleteObject(bitmap);
+    return Milliseconds(start, end);
+}
+
+// Random run-length shapes inside the bounds, seeds first to first + count
+// - 1, each written to a file and loaded by the program's path (and, with
+// "both", by the system loader too, whose pixels must be the same).
+int Search(const std::wstring& dir, uint32_t first, uint32_t count, bool both)
+{
+    SetUnhandledExceptionFilter(ReportCrash);
+    if (!SetCurrentDirectoryW(dir.c_str()))
+        return 2;
+    const std::wstring file = L"search-" + std::to_wstring(first) + L".bmp";
+    // The first use of the screen costs what no picture does.
+    std::string result;
+    if (!WriteFileBytes(file, PlainPicture(8, false, 16, 16)))
+        return 2;
+    TimedLoad(file, true, result);
+    TimedLoad(file, false, result);
+    currentSince = GetTickCount64();
+    CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+        const CostPicture p = RandomRunLengthShape(seed);
+        if (!WriteFileBytes(file, p.bytes))
+            return 2;
+        current = static_cast<long>(seed);
+        currentSince = GetTickCount64();
+        std::string program, loader;
+        const double programMs = TimedLoad(file, true, program);
+        std::printf("%u %s %zu %.1f %s", seed, p.name.c_str(), p.bytes.size(), programMs, program.c_str());
+        if (both) {
+            // A hang of the loader is reported after this.
+            std::printf(" ");
+            std::fflush(stdout);
+            const double loaderMs = TimedLoad(file, false, loader);
+            std::printf("%.1f %s %s", loaderMs, loader.c_str(), loader == program ? "same" : "DIFFERENT");
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    DeleteFileW(file.c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -413,9 +554,14 @@ int wmain(int argc, wchar_t** argv)
         return CostWrite(argv[2]);
     if (verb == L"cost" && argc == 5)
         return Cost(argv[2], std::wcstol(argv[3], nullptr, 10), argv[4]);
+    if (verb == L"rle4-copy" && argc == 4)
+        return RunLength4Copy(argv[2], argv[3]);
+    if (verb == L"search" && argc == 6)
+        return Search(argv[2], static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 10)),
+                      static_cast<uint32_t>(std::wcstoul(argv[4], nullptr, 10)), std::wstring(argv[5]) == L"both");
     if ((verb == L"load" || verb == L"checked" || verb == L"beside") && argc == 5)
         return Load(verb, argv[2], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10));
     std::fprintf(stderr, "usage: picture_sweep write DIR | load|checked|beside LIST FIRST END | cost-write DIR |"
-                         " cost LIST INDEX unchecked|checked\n");
+                         " cost LIST INDEX unchecked|checked | search DIR FIRST COUNT program|both\n");
     return 2;
 }

@@ -14,9 +14,25 @@
 # times each picture of the cost sweep instead, once straight through the
 # loader and once through the program's check, one picture to a Wine process
 # and one process at a time (so that the peak is that picture's and the
-# timing is not shared), and prints a table: the check's span count and
-# verdict, then the milliseconds, the megabytes kept after the load and the
+# timing is not shared), and prints a table: the check's verdict, then the
+# milliseconds, the megabytes kept after the load and the
 # most committed during it, for both ways; in BUILD_DIR/picture-cost/table.txt.
+#
+#   tools/picturesweep/sweep.sh --search COUNT [both] [BUILD_DIR]
+# loads COUNT random run-length shapes inside every bound by the program's
+# own path (seeds 1 to COUNT), and with "both" straight through the system
+# loader too (a shape that hangs it past 30 s is reported as hung, and the
+# search goes on after it); prints the ten costliest for the program, and
+# fails when the program refuses a shape or shows other pixels than the
+# loader. All rows in BUILD_DIR/picture-search/search.txt: seed, shape, file
+# bytes, then for each way the milliseconds and the sides and pixel digest.
+#
+#   tools/picturesweep/sweep.sh --demo EDITION_DIR [BUILD_DIR]
+# loads each picture of the edition, its 8-bit run-length copy (`convert
+# -colors 200 -compress RLE BMP3:`) and a 4-bit run-length copy of it in 16
+# colours, one at a time, straight through the system loader and by the
+# program's own path; prints the milliseconds and pixel digests of both, and
+# fails when a picture shows other pixels by the program's path.
 #
 # PICTURE_SWEEP_JOBS sets how many Wine processes run at once (default 4);
 # PICTURE_SWEEP_MODES=load runs only the loader without the check (for
@@ -25,9 +41,22 @@ set -euo pipefail
 . "$(dirname "$0")/../headless.sh"
 rerun_without_random_layout "$@"
 cost=0
-if [ "${1:-}" = --cost ]; then
+search=0
+demo=
+if [ "${1:-}" = --demo ]; then
+    demo=$(cd "$2" && pwd)
+    shift 2
+elif [ "${1:-}" = --cost ]; then
     cost=1
     shift
+elif [ "${1:-}" = --search ]; then
+    search=$2
+    shift 2
+    how=program
+    if [ "${1:-}" = both ]; then
+        how=both
+        shift
+    fi
 fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build/win-wide}" && pwd)
@@ -42,6 +71,70 @@ cleanup() {
     "$top/tools/wine-harness.sh" teardown "$build" >/dev/null
 }
 trap cleanup EXIT
+
+if [ -n "$demo" ]; then
+    out="$build/picture-demo"
+    rm -rf "$out"
+    mkdir -p "$out"
+    : > "$out/cost.list"
+    for file in "$demo"/*.bmp; do
+        name=$(basename "$file" .bmp)
+        cp "$file" "$out/$name.bmp"
+        convert "$file" -colors 200 -compress RLE "BMP3:$out/$name-rle8.bmp"
+        convert "$file" -colors 16 -compress RLE "BMP3:$out/$name-rle8-16.bmp"
+        "$run" "$exe" rle4-copy "Z:$out/$name-rle8-16.bmp" "Z:$out/$name-rle4.bmp" </dev/null
+        for copy in "" -rle8 -rle4; do
+            echo "$name$copy $(stat -c %s "$out/$name$copy.bmp") -" >> "$out/cost.list"
+        done
+    done
+    total=$(wc -l < "$out/cost.list")
+    printf "%-28s %-42s %s\n" picture "loader alone: ms, sides, digest" "the program's path"
+    different=0
+    for ((i = 0; i < total; i++)); do
+        read -r _ name u _ _ _ uw uh ud < <("$run" "$exe" cost "Z:$out/cost.list" "$i" unchecked </dev/null | tr -d '\r')
+        read -r _ _ c _ _ _ cw ch cd < <("$run" "$exe" cost "Z:$out/cost.list" "$i" checked </dev/null | tr -d '\r')
+        mark=same
+        [ "$uw $uh $ud" = "$cw $ch $cd" ] || { mark=DIFFERENT; different=$((different + 1)); }
+        printf "%-28s %8s %5sx%-4s %s | %8s %5sx%-4s %s %s\n" "$name" "$u" "$uw" "$uh" "$ud" "$c" "$cw" "$ch" "$cd" "$mark"
+    done
+    echo "pictures: $total, other pixels by the program's path: $different"
+    [ $different = 0 ]
+    exit $?
+fi
+
+if [ "$search" != 0 ]; then
+    out="$build/picture-search"
+    rm -rf "$out"
+    mkdir -p "$out/results"
+    # Seeds FIRST to END - 1 in one process, a new one after a hang or a
+    # crash, from the seed after the last one reported.
+    search_range() {
+        local first=$1 end=$2 file="$out/results/$1" next=$1 last
+        : > "$file"
+        while [ "$next" -lt "$end" ]; do
+            timeout 900 "$run" "$exe" search "Z:$out" "$next" $((end - next)) "$how" </dev/null 2>/dev/null |
+                tr -d '\r' >> "$file" || true
+            last=$(grep -E '^[0-9]+ ' "$file" | tail -n1 | cut -d' ' -f1)
+            [ -n "$last" ] && [ "$last" -ge "$next" ] || last=$next
+            next=$((last + 1))
+        done
+    }
+    export -f search_range
+    export out exe run how
+    workers=${PICTURE_SWEEP_JOBS:-4}
+    chunk=$(((search + workers - 1) / workers))
+    for ((first = 1; first <= search; first += chunk)); do
+        echo "$first $((first + chunk <= search ? first + chunk : search + 1))"
+    done | xargs -P "$workers" -L1 bash -c 'search_range "$@"' _
+    cat "$out"/results/* | sort -n -k1,1 > "$out/search.txt"
+    echo "shapes: $(wc -l < "$out/search.txt"); the costliest for the program (seed, shape, bytes, ms, result):"
+    sort -g -r -k4,4 "$out/search.txt" > "$out/costliest.txt"
+    head -n 10 "$out/costliest.txt" | cut -d' ' -f1-5
+    awk '$5 == "refused" { r++ } / DIFFERENT$/ { d++ } / hung$/ { h++ }
+         END { printf "refused: %d, other pixels than the loader: %d, loader hung: %d\n", r, d, h; exit (r + d > 0) }' \
+        "$out/search.txt"
+    exit $?
+fi
 
 if [ $cost = 1 ]; then
     out="$build/picture-cost"
@@ -62,10 +155,10 @@ if [ $cost = 1 ]; then
     BEGIN {
         while ((getline l < unchecked) > 0) { split(l, f, " "); u[f[1]] = row(f) }
         while ((getline l < checked) > 0) { split(l, f, " "); c[f[1]] = row(f) }
-        printf "%-52s %10s %7s %-12s | %-36s | %s\n", "picture", "bytes", "spans", "check", \
-            "loader alone: ms, kept MB, peak MB", "through the check: ms, kept MB, peak MB"
+        printf "%-52s %10s %-12s | %-36s | %s\n", "picture", "bytes", "check", \
+            "loader alone: ms, kept MB, peak MB", "through the program: ms, kept MB, peak MB"
     }
-    { i = NR - 1; printf "%-52s %10s %7s %-12s | %s | %s\n", $1, $2, $3, $4, u[i], c[i] }
+    { i = NR - 1; printf "%-52s %10s %-12s | %s | %s\n", $1, $2, $3, u[i], c[i] }
     ' "$out/cost.list" > "$out/table.txt"
     cat "$out/table.txt"
     exit 0
@@ -130,6 +223,8 @@ BEGIN {
     verdict = "ok"
     if (!whole(p)) { crashed++; if (passes == 1) verdict = "FAIL" }
     if (!whole(c)) verdict = "FAIL"
+    # Where both show the picture, the same pixels.
+    if (p ~ /^loaded/ && c ~ /^loaded/ && p != c) verdict = "FAIL"
     if (damaged != "?" && damaged != 1 - passes) verdict = "FAIL"
     if (damaged != 0 && b != "good") verdict = "FAIL"
     if (verdict == "FAIL") failures++
