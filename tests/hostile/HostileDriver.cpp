@@ -2,13 +2,16 @@
 // would, from outside its process, reporting on stdout how it behaved.
 //
 //   hostile_driver case PROGRAM FOLDER [--web] [--no-http] [--expect-spoken] [--pictures] [--scroll N]
+//       [--idle-check]
 //       one short visit: narration started and stopped on the first words,
 //       a translation opened and closed, keys, wheel, scroll bar, chapters,
 //       translation menus, optionally the web-page commands, then Alt+F4.
 //       --no-http takes the "http" handler out of the registry for the run;
 //       --expect-spoken gives the first words longer to turn green;
 //       --pictures reports whether the second chapter's page shows its picture;
-//       --scroll sends N more line steps, each of which saves the position.
+//       --scroll sends N more line steps, each of which saves the position;
+//       --idle-check waits a while after the narration's stop, between two
+//       report lines, for the runner to read the program's processor time.
 //       Reported besides: start-up and close times, where the first words
 //       stood when the window opened, and peak memory.
 //   hostile_driver demo PROGRAM FOLDER
@@ -60,6 +63,9 @@ namespace {
 const wchar_t PurchaseCaption[] = L"Harrowdene CD";
 const COLORREF SpokenColor = RGB(0, 159, 0);
 const COLORREF BalloonColor = RGB(255, 255, 223);
+
+// How long the program is watched for processor time after a stop.
+constexpr DWORD IdleCheckMilliseconds = 1500;
 
 void Report(const char* name, const std::string& value)
 {
@@ -195,6 +201,7 @@ struct CaseOptions {
     bool web = false;
     bool noHttp = false;
     bool expectSpoken = false;
+    bool idleCheck = false;
     bool pictures = false;
     unsigned long scrollSteps = 0;
 };
@@ -280,8 +287,10 @@ int RunCase(const std::wstring& program, const std::wstring& folder, const CaseO
         // show; in the others green is only looked for, not required.
         const DWORD spokenWait = options.expectSpoken ? 15000 : 2500;
         while (GetTickCount() - clicked < spokenWait && session.Alive()) {
-            if (session.WaitForDialog(PurchaseCaption, 100) != nullptr)
+            if (session.WaitForDialog(PurchaseCaption, 100) != nullptr) {
+                Report("dialog_ms", std::to_string(GetTickCount() - clicked));
                 break;
+            }
             RECT green = {};
             if (ClientPicture(window).ColorBounds(SpokenColor, green)) {
                 spoken = true;
@@ -294,6 +303,13 @@ int RunCase(const std::wstring& program, const std::wstring& folder, const CaseO
         Report("spoken_on_words", spokenOnWords ? "1" : "0");
         session.Click("second right-click", WM_RBUTTONDOWN, WM_RBUTTONUP, words);
         session.Send("round trip", WM_NULL);
+        // Narration is over: the runner reads the program's processor time
+        // between these two lines, which no thread should keep busy.
+        if (options.idleCheck) {
+            Report("idle_from", "1");
+            Sleep(IdleCheckMilliseconds);
+            Report("idle_to", "1");
+        }
 
         // A translation balloon opened and closed, then a click beside the text.
         const DWORD leftClicked = GetTickCount();
@@ -775,6 +791,7 @@ int wmain(int argc, wchar_t** argv)
             options.web = options.web || option == L"--web";
             options.noHttp = options.noHttp || option == L"--no-http";
             options.expectSpoken = options.expectSpoken || option == L"--expect-spoken";
+            options.idleCheck = options.idleCheck || option == L"--idle-check";
             options.pictures = options.pictures || option == L"--pictures";
             if (option == L"--scroll" && i + 1 < argc)
                 options.scrollSteps = wcstoul(argv[++i], nullptr, 10);
@@ -798,7 +815,7 @@ int wmain(int argc, wchar_t** argv)
         return RunExits(argv[2], argv[3], static_cast<unsigned>(wcstoul(argv[4], nullptr, 10)));
     }
     std::fprintf(stderr, "usage: hostile_driver case PROGRAM FOLDER [--web] [--no-http] [--expect-spoken] [--pictures]"
-                         " [--scroll N]\n"
+                         " [--scroll N] [--idle-check]\n"
                          "       hostile_driver demo PROGRAM FOLDER\n"
                          "       hostile_driver pair PROGRAM FOLDER STEPS STARTS\n"
                          "       hostile_driver soak PROGRAM FOLDER SECONDS SEED\n"

@@ -56,13 +56,14 @@ class Case:
     planted: settings is a function that puts a file of another kind at the
     settings path; the program must neither read it (the view opens at the
     top) nor write it.  scroll: line steps sent after the visit, each of
-    which saves the position.
+    which saves the position.  idle: the program's processor time is read
+    after the narration's stop, when no thread may keep a core busy.
     """
 
     def __init__(self, name, damage=None, purchase=None, settings=b"[Start]\r\nTheHarrowdeneVertshift=0\r\n",
                  settings_read_only=False, no_sound=False, no_http=False, web=False, spoken=None,
                  title=None, beside_program=None, heard=False, picture=None, untitled_ok=False, held=False,
-                 planted=False, scroll=0):
+                 planted=False, scroll=0, idle=False):
         self.name = name
         self.damage = damage
         self.purchase = purchase
@@ -80,6 +81,7 @@ class Case:
         self.held = held
         self.planted = planted
         self.scroll = scroll
+        self.idle = idle
 
 
 def _replace(folder, name, data):
@@ -481,7 +483,7 @@ def _track_damages(slice_dir):
     def junk_before(at):
         return wav[:at] + b"JUNK" + struct.pack("<I", 0xFFFFFFF8) + wav[at:]
 
-    return [
+    cases = [
         Case("track-missing", lambda d: _remove(d, TRACK), purchase="yes"),
         Case("track-zero-bytes", track(lambda: b""), purchase="yes"),
         Case("track-riff-header-only", track(lambda: wav[:12]), purchase="yes"),
@@ -506,6 +508,9 @@ def _track_damages(slice_dir):
         Case("track-junk-size-fffffff8-before-fmt", track(lambda: junk_before(fmt_at)), purchase="yes"),
         Case("track-junk-size-fffffff8-before-data", track(lambda: junk_before(data_at)), purchase="yes"),
     ]
+    for case in cases:
+        case.idle = True
+    return cases
 
 
 # --- settings and surroundings ----------------------------------------------

@@ -15,9 +15,11 @@ case over either is run once more, and judged by its quicker run); the edition
 folder is unchanged, in the Windows directory nothing but "velmark.ini"
 changed and in the user's profile nothing but the per-user "velmark.ini".
 Cases whose outcome is fixed (the missing-book text, the purchase dialog for
-a track that cannot be opened, no picture for one that cannot, no browser
+a track that cannot be opened, within 1 s of the right-click, no picture for one that cannot, no browser
 without a handler, a settings file of another kind neither read nor
-written) are held to it; for the others the outcome is printed. Start-up,
+written) are held to it; for the others the outcome is printed. A track
+case also has the program's processor time read for a while after the
+narration's stop: no thread may keep a core busy then. Start-up,
 peak memory and close time of every run are printed as a table at the end.
 
 A pipe that a case wants held gets a writer of its own for the run (a
@@ -58,6 +60,8 @@ EXIT_MS = 2000
 PEAK_MB = 400
 STARTUP_MARGIN_MS = 1000
 BALLOON_MARGIN_MS = 200
+DIALOG_MS = 1000
+IDLE_CPU_MS = 400  # of the driver's 1.5 s wait after a stop
 STOP_RESIDENT_MB = 1024
 REFERENCES = 8
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -372,7 +376,9 @@ def run_case(worker, args, watch, case):
     command += ["--expect-spoken"] if case.spoken or case.heard else []
     command += ["--pictures"] if case.picture is not None else []
     command += ["--scroll", str(case.scroll)] if case.scroll else []
+    command += ["--idle-check"] if case.idle else []
     holder = hold_pipes(pipes_of(case, folder, worker))
+    idle_cpu = None
     began = time.monotonic()
     problems = []
     # The report goes to a file: Wine's helper processes may inherit the
@@ -383,7 +389,9 @@ def run_case(worker, args, watch, case):
         driver = subprocess.Popen(command, env=worker.env("silent" if case.no_sound else "sound"), cwd=worker.root,
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=errors)
         try:
-            driver.wait(timeout=CASE_SECONDS)
+            if case.idle:
+                idle_cpu = processor_time_while_idle(driver, report_path, worker.prefix, began)
+            driver.wait(timeout=max(1, CASE_SECONDS - (time.monotonic() - began)))
         except subprocess.TimeoutExpired:
             problems.append("the driver did not finish within %d s" % CASE_SECONDS)
             worker.restart_server()
@@ -423,6 +431,15 @@ def run_case(worker, args, watch, case):
         problems.append("the second chapter's picture %s" % ("did not show" if case.picture else "showed"))
     if case.purchase == "yes" and report.get("purchase_dialog") != "1":
         problems.append("the purchase dialog did not appear")
+    if case.purchase == "yes" and int(report.get("dialog_ms", 0)) > DIALOG_MS:
+        problems.append("the purchase dialog came %s ms after the right-click, over %d ms" %
+                        (report["dialog_ms"], DIALOG_MS))
+    if case.idle:
+        if idle_cpu is None:
+            problems.append("the driver never reported the wait after the stop")
+        elif idle_cpu > IDLE_CPU_MS:
+            problems.append("%d ms of processor time in the %d ms after the stop, over %d ms" %
+                            (idle_cpu, 1500, IDLE_CPU_MS))
     if case.purchase == "no" and report.get("purchase_dialog") == "1":
         problems.append("the purchase dialog appeared")
     if case.spoken and report.get("spoken") != "1":
@@ -458,6 +475,38 @@ def run_case(worker, args, watch, case):
         # Wine's own error lines of the driver and the program.
         problems.append("Wine said: " + said[-600:])
     return Run(case, report, problems, seconds, output)
+
+
+def prefix_processor_ms(prefix):
+    """Processor time used so far by every process of the Wine prefix."""
+    total = 0
+    wanted = b"WINEPREFIX=" + prefix.encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if wanted not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        except (OSError, ValueError, IndexError):
+            continue
+    return total * 1000 // os.sysconf("SC_CLK_TCK")
+
+
+def processor_time_while_idle(driver, report_path, prefix, began):
+    """The processor time of the prefix's processes between the driver's
+    idle_from and idle_to lines, or None when the driver ended first."""
+    start = None
+    while driver.poll() is None and time.monotonic() - began < CASE_SECONDS:
+        with open(report_path, "rb") as f:
+            said = f.read()
+        if start is None and b"idle_from=" in said:
+            start = prefix_processor_ms(prefix)
+        elif start is not None and b"idle_to=" in said:
+            return prefix_processor_ms(prefix) - start
+        time.sleep(0.02)
+    return None
 
 
 def peak_mb(report):
