@@ -14,6 +14,10 @@ class TextLayer : public DrawLayer {
 public:
     // Longest run drawn by one text call; longer runs go out in pieces.
     static constexpr uint32_t TokenCapacity = 256;
+    // How far right of its cell's left edge a sign's ink may reach, far more
+    // than any glyph of the book's font: a token that starts further right
+    // than this past the painted area leaves no pixel in it.
+    static constexpr int32_t InkReach = 128;
 
     explicit TextLayer(WindowBase* ownerWindow);
     ~TextLayer() override;
@@ -50,6 +54,15 @@ public:
     // cell the token consumed, so the caller goes on at next + 1.
     void DrawToken(uint32_t a, uint32_t& next, HDC dc);
 
+    // The first cell from `from` (below `end`) for which `before` fails,
+    // where `before` holds for the cells up to some point and for none
+    // after it; `from` itself when it fails there or `from` is not below end.
+    template <class Before>
+    uint32_t SkipWhile(uint32_t from, uint32_t end, Before before) const;
+
+    // Text calls made by the drawing so far.
+    uint32_t TextCalls() const { return textCalls; }
+
     uint32_t FirstVisible() const { return firstVisible; }
     uint32_t LastVisible() const { return lastVisible; }
 
@@ -59,5 +72,37 @@ public:
 
 private:
     static bool IsLetter(CellChar c);
+    // Neither a letter, a blank nor an unwritten cell: drawn at its own cell.
+    static bool IsSign(CellChar c);
+    // Signs from cell a on that one call can draw, each at its own cell.
+    uint32_t SignRunLength(uint32_t a) const;
+    uint32_t textCalls = 0;
     int32_t OwnerShift() const;
 };
+
+template <class Before>
+uint32_t TextLayer::SkipWhile(uint32_t from, uint32_t end, Before before) const
+{
+    // Tops never decrease along the cells and every cell of a line has the
+    // line's top and height, so each condition asked here holds for a run of
+    // cells and then no more: steps that double, then halve, find its end
+    // after a number of looks that grows with the logarithm of its length
+    // (the whole book when scrolling up, a line of thousands of cells).
+    if (from >= end || !before(CellAt(from)))
+        return from;
+    uint32_t yes = from; // the last cell known to hold
+    uint32_t step = 1;
+    while (end - yes > step && before(CellAt(yes + step))) {
+        yes += step;
+        step *= 2;
+    }
+    uint32_t no = end - yes > step ? yes + step : end; // the first known not to, or the end
+    while (no - yes > 1) {
+        const uint32_t middle = yes + (no - yes) / 2;
+        if (before(CellAt(middle)))
+            yes = middle;
+        else
+            no = middle;
+    }
+    return no;
+}
