@@ -1,6 +1,8 @@
 #include "view/TextLayer.h"
 
 #include <cwctype>
+#include <new>
+#include <type_traits>
 
 #include "app/WindowBase.h"
 #include "core/TraceStream.h"
@@ -218,7 +220,35 @@ bool TextLayer::IsSign(CellChar c)
     return c != ' ' && c != 0 && !IsLetter(c);
 }
 
-uint32_t TextLayer::SignRunLength(uint32_t a) const
+bool TextLayer::InkPastAdvance(CellChar c, HDC dc)
+{
+    // Drawn alone, each sign fills its own box with the background first
+    // (the device context's mode is opaque unless someone set it otherwise),
+    // which wipes out whatever ink the sign before it left there; one call
+    // fills the boxes of its whole run first. A run is cut after a sign
+    // whose ink reaches past its advance, so that the next call's fill wipes
+    // that ink as the next sign's own call would.
+    if (GetBkMode(dc) == TRANSPARENT)
+        return false;
+    const uint32_t index = static_cast<uint32_t>(static_cast<std::make_unsigned_t<CellChar>>(c));
+    if (!overhang)
+        overhang.reset(new (std::nothrow) uint8_t[OverhangSlots]());
+    if (!overhang)
+        return true;
+    uint8_t& known = overhang[index];
+    if (known == 0) {
+        ABC abc = {};
+#ifdef UNICODE
+        const BOOL measured = GetCharABCWidthsW(dc, index, index, &abc);
+#else
+        const BOOL measured = GetCharABCWidthsA(dc, index, index, &abc);
+#endif
+        known = !measured || abc.abcC < 0 ? 2 : 1;
+    }
+    return known == 2;
+}
+
+uint32_t TextLayer::SignRunLength(uint32_t a, HDC dc)
 {
     // Signs are each drawn at their own cell. Neighbours on one line, in one
     // colour, go out in one call that places every sign at its cell, which
@@ -229,7 +259,8 @@ uint32_t TextLayer::SignRunLength(uint32_t a) const
         const CharCell& previous = CellAt(k - 1);
         const CharCell& cell = CellAt(k);
         if (!IsSign(cell.character) || cell.Top() != first.Top() || cell.Left() != previous.Right() ||
-            !SameColor(cell.Color(), first.Color()) || !DrawnAlike(previous.character, cell.character))
+            !SameColor(cell.Color(), first.Color()) || !DrawnAlike(previous.character, cell.character) ||
+            InkPastAdvance(previous.character, dc))
             break;
         ++k;
     }
@@ -265,7 +296,7 @@ void TextLayer::DrawToken(uint32_t a, uint32_t& next, HDC dc)
         // A gap, or a cell the layout never wrote: nothing to draw.
         return;
     } else {
-        length = SignRunLength(a);
+        length = SignRunLength(a, dc);
         next = a + length - 1;
         placed = true;
     }

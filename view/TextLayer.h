@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/BoundedArray.h"
 #include "view/CharCell.h"
@@ -14,9 +15,9 @@ class TextLayer : public DrawLayer {
 public:
     // Longest run drawn by one text call; longer runs go out in pieces.
     static constexpr uint32_t TokenCapacity = 256;
-    // How far right of its cell's left edge a sign's ink may reach, far more
-    // than any glyph of the book's font: a token that starts further right
-    // than this past the painted area leaves no pixel in it.
+    // How far left of its cell a glyph's ink may reach, far more than any
+    // glyph of the book's font does: a token that starts further than this
+    // right of the painted area leaves no pixel in it.
     static constexpr int32_t InkReach = 128;
 
     explicit TextLayer(WindowBase* ownerWindow);
@@ -75,8 +76,14 @@ private:
     // Neither a letter, a blank nor an unwritten cell: drawn at its own cell.
     static bool IsSign(CellChar c);
     // Signs from cell a on that one call can draw, each at its own cell.
-    uint32_t SignRunLength(uint32_t a) const;
+    uint32_t SignRunLength(uint32_t a, HDC dc);
+    // Whether the character's ink reaches past its advance in the selected
+    // font, where the next cell's own background fill would cover it.
+    bool InkPastAdvance(CellChar c, HDC dc);
     uint32_t textCalls = 0;
+    // Per character: 0 not looked at yet, 1 ink within its advance, 2 past it.
+    static constexpr uint32_t OverhangSlots = 1u << (8 * sizeof(CellChar));
+    std::unique_ptr<uint8_t[]> overhang;
     int32_t OwnerShift() const;
 };
 
@@ -94,7 +101,8 @@ uint32_t TextLayer::SkipWhile(uint32_t from, uint32_t end, Before before) const
     uint32_t step = 1;
     while (end - yes > step && before(CellAt(yes + step))) {
         yes += step;
-        step *= 2;
+        if (step < 0x80000000u)
+            step *= 2;
     }
     uint32_t no = end - yes > step ? yes + step : end; // the first known not to, or the end
     while (no - yes > 1) {

@@ -146,9 +146,7 @@ void BookWindow::SetFirstVisibleCell(uint32_t s)
     const int32_t t0 = textLayer.CellAt(s).Top();
     const int32_t height = screenHeight;
     // The first cell after s more than a screen below it, or the count.
-    const uint32_t i = s + 1 < count ? textLayer.SkipWhile(s + 1, count, [t0, height](const CharCell& c) {
-        return c.Top() - t0 <= height;
-    })
-                                     : s + 1;
+    const uint32_t i =
+        textLayer.SkipWhile(s + 1, count, [t0, height](const CharCell& c) { return c.Top() - t0 <= height; });
     textLayer.ScrollToCell(s, i - 1);
 }
