@@ -266,6 +266,12 @@ TEST(TextLayerTest, SignRunsDrawInOneCallAsSignByCell)
         {"surrogate pairs", u"\U0001F3B5\U0001F681 \U0001F682", sizeof(CellChar) == 2 ? 5u : 2u},
         {"combining marks", u"1\u0301\u0302\u0303 \u0327\u0308", 2},
         {"code page signs", u"\u00a7\u00b6\u00a9\u00ae \u00b1\u00bd", 2},
+        // Some of these reach past their advance, and the next sign's
+        // background fill cuts them when each is drawn alone; 0: not counted.
+        {"every sign of the code page", u"!#$%&()*+,-./:;<=>?@[]^_`{|}~\u00a1\u00a2\u00a3\u00a4\u00a5\u00a6\u00a8"
+                                        u"\u00ab\u00ac\u00af\u00b0\u00b2\u00b3\u00b4\u00b7\u00b8\u00b9\u00bb\u00bc"
+                                        u"\u00be\u00bf\u00d7\u00f7",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -281,7 +287,9 @@ TEST(TextLayerTest, SignRunsDrawInOneCallAsSignByCell)
         TextLayer layer(&batched);
         LayOut(batched, layer, c.text, 10, 10);
         layer.Draw(batched.Hdc());
-        EXPECT_EQ(layer.TextCalls(), c.calls);
+        if (c.calls > 0) {
+            EXPECT_EQ(layer.TextCalls(), c.calls);
+        }
         // The same cells, each sign by its own call.
         single.SelectFont(0);
         for (uint32_t i = 0; i < n; ++i) {
