@@ -19,6 +19,8 @@ const wchar_t* AsWide(const Utf16Unit* text)
 // the widths it has measured. A width depends only on the font and the unit.
 constexpr uint32_t UnitRange = 0x10000;
 constexpr int32_t WidthUnknown = -1;
+// A unit gathered into a batch that MeasureChars is about to measure.
+constexpr int32_t WidthPending = -2;
 
 } // namespace
 
@@ -288,24 +290,30 @@ int32_t WindowBase::MeasureChar(Utf16Unit character)
     return size.cx;
 }
 
+int32_t* WindowBase::WidthsOf(uint32_t fontIndex)
+{
+    if (fontIndex >= widthCache.count)
+        return nullptr;
+    std::unique_ptr<int32_t[]>& cache = widthCache.At(fontIndex);
+    if (!cache) {
+        cache.reset(new (std::nothrow) int32_t[UnitRange]);
+        if (!cache)
+            return nullptr;
+        for (uint32_t i = 0; i < UnitRange; i++)
+            cache[i] = WidthUnknown;
+    }
+    return cache.get();
+}
+
 int32_t WindowBase::CharWidth(Utf16Unit character, uint32_t fontIndex)
 {
     // The layout asks for a width about twice per character of the book;
     // selecting the font costs as much as measuring, so both happen only for
     // a character not measured before. Drawing code selects its own font.
-    if (fontIndex >= widthCache.count) {
+    int32_t* cache = WidthsOf(fontIndex);
+    if (cache == nullptr) {
         SelectFont(fontIndex);
         return MeasureChar(character);
-    }
-    std::unique_ptr<int32_t[]>& cache = widthCache.At(fontIndex);
-    if (!cache) {
-        cache.reset(new (std::nothrow) int32_t[UnitRange]);
-        if (!cache) {
-            SelectFont(fontIndex);
-            return MeasureChar(character);
-        }
-        for (uint32_t i = 0; i < UnitRange; i++)
-            cache[i] = WidthUnknown;
     }
     int32_t& width = cache[character];
     if (width == WidthUnknown) {
@@ -313,6 +321,59 @@ int32_t WindowBase::CharWidth(Utf16Unit character, uint32_t fontIndex)
         width = MeasureChar(character);
     }
     return width;
+}
+
+void WindowBase::MeasureChars(const Utf16Unit* units, uint32_t n, uint32_t fontIndex)
+{
+    // A book of ideographs or of surrogates holds thousands of characters
+    // that no other text measured; one call measures a whole batch of them,
+    // each unit on its own as MeasureChar would (the text calls place every
+    // unit by its own width, without kerning), and the partial extents tell
+    // each one's width.
+    int32_t* cache = WidthsOf(fontIndex);
+    if (cache == nullptr)
+        return;
+    constexpr uint32_t Batch = 1024;
+    DisplayChar batch[Batch];
+    Utf16Unit batchUnits[Batch];
+    INT extents[Batch];
+    uint32_t count = 0;
+    auto flush = [&]() {
+        if (count == 0)
+            return;
+        SelectFont(fontIndex);
+        SIZE size = {};
+        // No fit count asked for, so every partial extent is filled.
+#ifdef UNICODE
+        const BOOL measured = GetTextExtentExPointW(hdc, batch, static_cast<int>(count), 0, nullptr, extents, &size);
+#else
+        const BOOL measured = GetTextExtentExPointA(hdc, batch, static_cast<int>(count), 0, nullptr, extents, &size);
+#endif
+        for (uint32_t k = 0; k < count; k++)
+            cache[batchUnits[k]] = measured ? extents[k] - (k > 0 ? extents[k - 1] : 0) : WidthUnknown;
+        count = 0;
+    };
+    for (uint32_t i = 0; i < n; i++) {
+        const Utf16Unit unit = units[i];
+        if (cache[unit] != WidthUnknown)
+            continue;
+        // A high surrogate right before a low one would be measured as the
+        // character the two encode, not as two units.
+        if (count > 0 && unit >= 0xDC00 && unit <= 0xDFFF && batchUnits[count - 1] >= 0xD800 &&
+            batchUnits[count - 1] <= 0xDBFF)
+            flush();
+        cache[unit] = WidthPending;
+        batchUnits[count] = unit;
+#ifdef UNICODE
+        batch[count] = static_cast<wchar_t>(unit);
+#else
+        // The 8-bit build draws the low byte of each unit, so it measures that.
+        batch[count] = static_cast<char>(unit & 0xFF);
+#endif
+        if (++count == Batch)
+            flush();
+    }
+    flush();
 }
 
 int32_t WindowBase::LineHeight(uint32_t fontIndex)

@@ -114,6 +114,9 @@ public:
     void SelectFont(uint32_t index);
     HFONT FontAt(uint32_t index) const { return fonts.At(index); }
     int32_t CharWidth(Utf16Unit character, uint32_t fontIndex);
+    // Measures, in as few calls as it can, those of the units whose width
+    // CharWidth has not met yet; CharWidth then answers them from its cache.
+    void MeasureChars(const Utf16Unit* units, uint32_t n, uint32_t fontIndex);
     int32_t LineHeight(uint32_t fontIndex);
 
     // Menus.
@@ -160,6 +163,8 @@ protected:
     void DrawLayers();
     void WriteShiftSetting();
     int32_t MeasureChar(Utf16Unit character);
+    // The width cache of a font, made on first use; null when there is none.
+    int32_t* WidthsOf(uint32_t fontIndex);
 
     // Per font, the widths measured so far, one slot per UTF-16 unit.
     BoundedArray<std::unique_ptr<int32_t[]>> widthCache;

@@ -90,3 +90,15 @@ start_wine_desktop() {
     # Returns once the desktop is there.
     "$wine" rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 9>&- || true
 }
+
+# Exports a Wine environment of its own under $1 (its prefix and home), sets
+# wine and wineserver, and stops that server and the private screen, if one
+# is started later (start_xvfb), when the calling script exits.
+private_wine() {
+    mkdir -p "$1/home"
+    export WINEPREFIX="$1/prefix" WINEDEBUG=-all HOME="$1/home" WINEDLLOVERRIDES="mscoree,mshtml="
+    wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+    xvfb_pid=""
+    trap '"$wineserver" -k 2>/dev/null || true; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+}

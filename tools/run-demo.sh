@@ -34,18 +34,7 @@ mkdir -p "$edition"
 python3 "$root/tools/edition/generate.py" demo --out "$edition" "${tracks[@]}"
 
 # A Wine prefix of its own, so the demo never disturbs the test prefixes.
-demo="$root/build/demo-wine"
-mkdir -p "$demo/home"
-export WINEPREFIX="$demo/prefix" WINEDEBUG=-all HOME="$demo/home" WINEDLLOVERRIDES="mscoree,mshtml="
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-
-xvfb_pid=""
-cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
+private_wine "$root/build/demo-wine"
 
 headless=0
 if [ -z "${DISPLAY:-}" ]; then

@@ -1,6 +1,8 @@
 #include "view/TextLayer.h"
 
 #include <cwctype>
+#include <new>
+#include <type_traits>
 
 #include "app/WindowBase.h"
 #include "core/TraceStream.h"
@@ -113,14 +115,10 @@ void TextLayer::ComputeVisible(uint32_t start)
 {
     const int32_t s = OwnerShift();
     const int32_t h = owner != nullptr ? owner->ClientRect().Height() : 0;
-    uint32_t i = start;
-    while (i < cells.count && CellAt(i).Top() < s)
-        ++i;
+    const uint32_t i = SkipWhile(start, cells.count, [s](const CharCell& c) { return c.Top() < s; });
     firstVisible = i;
     const int32_t t = CellAt(i).Top();
-    uint32_t j = i;
-    while (j < cells.count && CellAt(j).Bottom() <= t + h)
-        ++j;
+    const uint32_t j = SkipWhile(i, cells.count, [t, h](const CharCell& c) { return c.Bottom() <= t + h; });
     // When not even the first line fits this is firstVisible - 1, which
     // DrawVisible reads as an empty range.
     lastVisible = j - 1;
@@ -160,12 +158,22 @@ void TextLayer::DrawVisible(HDC dc)
     if (kind == NULLREGION)
         return;
     const int32_t shift = OwnerShift();
+    const uint32_t end = last + 1 < cells.count ? static_cast<uint32_t>(last + 1) : cells.count;
     if (kind != ERROR)
-        while (static_cast<int64_t>(i) <= last && i < cells.count && CellAt(i).Bottom() - shift <= area.top)
-            ++i;
-    while (static_cast<int64_t>(i) <= last && i < cells.count) {
-        if (kind != ERROR && CellAt(i).Top() - shift >= area.bottom)
+        i = SkipWhile(i, end, [shift, &area](const CharCell& c) { return c.Bottom() - shift <= area.top; });
+    while (i < end) {
+        const CharCell& cell = CellAt(i);
+        if (kind != ERROR && cell.Top() - shift >= area.bottom)
             break;
+        if (kind != ERROR && cell.Left() >= area.right + InkReach) {
+            // Tokens are drawn from their first cell rightwards, so nothing
+            // from here to the line's end reaches into the paint: a line of
+            // one unbroken word thousands of cells long costs no more than
+            // what shows of it.
+            const int32_t top = cell.Top();
+            i = SkipWhile(i, end, [top](const CharCell& c) { return c.Top() == top; });
+            continue;
+        }
         uint32_t next = i;
         DrawToken(i, next, dc);
         i = next + 1;
@@ -183,15 +191,95 @@ bool TextLayer::IsLetter(CellChar c)
 #endif
 }
 
+namespace {
+
+bool SameColor(const ColorRGB& a, const ColorRGB& b)
+{
+    return a.ToColorRef() == b.ToColorRef();
+}
+
+// Whether two neighbouring signs, drawn by one call, are each drawn as on
+// their own. The text call joins a high and a low surrogate into the one
+// character they encode, which a font may have where it has neither half.
+bool DrawnAlike(CellChar previous, CellChar next)
+{
+#ifdef UNICODE
+    return !(previous >= 0xD800 && previous <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF);
+#else
+    // The 8-bit build's cells hold bytes of one code page: no pairs.
+    (void)previous;
+    (void)next;
+    return true;
+#endif
+}
+
+} // namespace
+
+bool TextLayer::IsSign(CellChar c)
+{
+    return c != ' ' && c != 0 && !IsLetter(c);
+}
+
+bool TextLayer::InkPastAdvance(CellChar c, HDC dc)
+{
+    // Drawn alone, each sign fills its own box with the background first
+    // (the device context's mode is opaque unless someone set it otherwise),
+    // which wipes out whatever ink the sign before it left there; one call
+    // fills the boxes of its whole run first. A run is cut after a sign
+    // whose ink reaches past its advance, so that the next call's fill wipes
+    // that ink as the next sign's own call would.
+    if (GetBkMode(dc) == TRANSPARENT)
+        return false;
+    const uint32_t index = static_cast<uint32_t>(static_cast<std::make_unsigned_t<CellChar>>(c));
+    if (!overhang)
+        overhang.reset(new (std::nothrow) uint8_t[OverhangSlots]());
+    if (!overhang)
+        return true;
+    uint8_t& known = overhang[index];
+    if (known == 0) {
+        ABC abc = {};
+#ifdef UNICODE
+        const BOOL measured = GetCharABCWidthsW(dc, index, index, &abc);
+#else
+        const BOOL measured = GetCharABCWidthsA(dc, index, index, &abc);
+#endif
+        known = !measured || abc.abcC < 0 ? 2 : 1;
+    }
+    return known == 2;
+}
+
+uint32_t TextLayer::SignRunLength(uint32_t a, HDC dc)
+{
+    // Signs are each drawn at their own cell. Neighbours on one line, in one
+    // colour, go out in one call that places every sign at its cell, which
+    // draws the same pixels as a call per sign.
+    const CharCell& first = CellAt(a);
+    uint32_t k = a + 1;
+    while (k < cells.count && k - a < TokenCapacity - 1) {
+        const CharCell& previous = CellAt(k - 1);
+        const CharCell& cell = CellAt(k);
+        if (!IsSign(cell.character) || cell.Top() != first.Top() || cell.Left() != previous.Right() ||
+            !SameColor(cell.Color(), first.Color()) || !DrawnAlike(previous.character, cell.character) ||
+            InkPastAdvance(previous.character, dc))
+            break;
+        ++k;
+    }
+    return k - a;
+}
+
 void TextLayer::DrawToken(uint32_t a, uint32_t& next, HDC dc)
 {
     next = a;
     const CharCell& first = CellAt(a);
     const CellChar c = first.character;
     uint32_t length = 0;
+    bool placed = false;
     if (IsLetter(c)) {
+        // A run of TokenCapacity letters is cut anyway, so the walk need not
+        // go further: a word of thousands of letters costs one piece a call.
+        const uint32_t limit = cells.count - a > TokenCapacity ? a + TokenCapacity : cells.count;
         uint32_t k = a + 1;
-        while (k < cells.count && (IsLetter(CellAt(k).character) || CellAt(k).character == '\''))
+        while (k < limit && (IsLetter(CellAt(k).character) || CellAt(k).character == '\''))
             ++k;
         length = k - a;
         next = k;
@@ -208,19 +296,32 @@ void TextLayer::DrawToken(uint32_t a, uint32_t& next, HDC dc)
         // A gap, or a cell the layout never wrote: nothing to draw.
         return;
     } else {
-        length = 1;
+        length = SignRunLength(a, dc);
+        next = a + length - 1;
+        placed = true;
     }
 
     CellChar buffer[TokenCapacity];
-    for (uint32_t k = 0; k < length; ++k)
-        buffer[k] = CellAt(a + k).character;
+    INT advances[TokenCapacity];
+    for (uint32_t k = 0; k < length; ++k) {
+        const CharCell& cell = CellAt(a + k);
+        buffer[k] = cell.character;
+        advances[k] = cell.box.width;
+    }
     buffer[length] = 0;
 
     SetTextColor(dc, static_cast<COLORREF>(first.Color().ToColorRef()));
     const int y = first.Top() - OwnerShift();
+    textCalls += 1;
 #ifdef UNICODE
-    TextOutW(dc, first.Left(), y, buffer, static_cast<int>(length));
+    if (placed)
+        ExtTextOutW(dc, first.Left(), y, 0, nullptr, buffer, length, advances);
+    else
+        TextOutW(dc, first.Left(), y, buffer, static_cast<int>(length));
 #else
-    TextOutA(dc, first.Left(), y, buffer, static_cast<int>(length));
+    if (placed)
+        ExtTextOutA(dc, first.Left(), y, 0, nullptr, buffer, length, advances);
+    else
+        TextOutA(dc, first.Left(), y, buffer, static_cast<int>(length));
 #endif
 }

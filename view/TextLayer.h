@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/BoundedArray.h"
 #include "view/CharCell.h"
@@ -14,6 +15,10 @@ class TextLayer : public DrawLayer {
 public:
     // Longest run drawn by one text call; longer runs go out in pieces.
     static constexpr uint32_t TokenCapacity = 256;
+    // How far left of its cell a glyph's ink may reach, far more than any
+    // glyph of the book's font does: a token that starts further than this
+    // right of the painted area leaves no pixel in it.
+    static constexpr int32_t InkReach = 128;
 
     explicit TextLayer(WindowBase* ownerWindow);
     ~TextLayer() override;
@@ -50,6 +55,15 @@ public:
     // cell the token consumed, so the caller goes on at next + 1.
     void DrawToken(uint32_t a, uint32_t& next, HDC dc);
 
+    // The first cell from `from` (below `end`) for which `before` fails,
+    // where `before` holds for the cells up to some point and for none
+    // after it; `from` itself when it fails there or `from` is not below end.
+    template <class Before>
+    uint32_t SkipWhile(uint32_t from, uint32_t end, Before before) const;
+
+    // Text calls made by the drawing so far.
+    uint32_t TextCalls() const { return textCalls; }
+
     uint32_t FirstVisible() const { return firstVisible; }
     uint32_t LastVisible() const { return lastVisible; }
 
@@ -59,5 +73,44 @@ public:
 
 private:
     static bool IsLetter(CellChar c);
+    // Neither a letter, a blank nor an unwritten cell: drawn at its own cell.
+    static bool IsSign(CellChar c);
+    // Signs from cell a on that one call can draw, each at its own cell.
+    uint32_t SignRunLength(uint32_t a, HDC dc);
+    // Whether the character's ink reaches past its advance in the selected
+    // font, where the next cell's own background fill would cover it.
+    bool InkPastAdvance(CellChar c, HDC dc);
+    uint32_t textCalls = 0;
+    // Per character: 0 not looked at yet, 1 ink within its advance, 2 past it.
+    static constexpr uint32_t OverhangSlots = 1u << (8 * sizeof(CellChar));
+    std::unique_ptr<uint8_t[]> overhang;
     int32_t OwnerShift() const;
 };
+
+template <class Before>
+uint32_t TextLayer::SkipWhile(uint32_t from, uint32_t end, Before before) const
+{
+    // Tops never decrease along the cells and every cell of a line has the
+    // line's top and height, so each condition asked here holds for a run of
+    // cells and then no more: steps that double, then halve, find its end
+    // after a number of looks that grows with the logarithm of its length
+    // (the whole book when scrolling up, a line of thousands of cells).
+    if (from >= end || !before(CellAt(from)))
+        return from;
+    uint32_t yes = from; // the last cell known to hold
+    uint32_t step = 1;
+    while (end - yes > step && before(CellAt(yes + step))) {
+        yes += step;
+        if (step < 0x80000000u)
+            step *= 2;
+    }
+    uint32_t no = end - yes > step ? yes + step : end; // the first known not to, or the end
+    while (no - yes > 1) {
+        const uint32_t middle = yes + (no - yes) / 2;
+        if (before(CellAt(middle)))
+            yes = middle;
+        else
+            no = middle;
+    }
+    return no;
+}

@@ -39,6 +39,10 @@ void BookWindow::LayoutText(ParagraphList& paragraphs)
 
 void BookWindow::LayoutParagraph(const Paragraph& paragraph, int32_t& y, uint32_t& cell)
 {
+    // Every character below is measured through CharWidth; those it has not
+    // met yet are measured here together, so that a book of many distinct
+    // characters costs few calls.
+    MeasureChars(paragraph.text.items, paragraph.text.count, 0);
     uint32_t w = 0;
     bool end = false;
     do {
@@ -140,9 +144,9 @@ void BookWindow::SetFirstVisibleCell(uint32_t s)
 {
     const uint32_t count = GetBookDocument().TotalCharacters();
     const int32_t t0 = textLayer.CellAt(s).Top();
-    uint32_t i = s;
-    do {
-        i += 1;
-    } while (!(textLayer.CellAt(i).Top() - t0 > screenHeight || i >= count));
+    const int32_t height = screenHeight;
+    // The first cell after s more than a screen below it, or the count.
+    const uint32_t i =
+        textLayer.SkipWhile(s + 1, count, [t0, height](const CharCell& c) { return c.Top() - t0 <= height; });
     textLayer.ScrollToCell(s, i - 1);
 }

@@ -38,6 +38,14 @@
 //       close to the end of the process are printed, and how many runs took
 //       over the second a close may take. As a test it judges hangs and
 //       results only, like case and demo.
+//   hostile_driver pages PROGRAM FOLDER [--save PREFIX]
+//       the pages a reader sees first: the top of the book, each chapter's
+//       page and a few page and line steps from there, and the book's end
+//       and a line and a page up from it, each reported as a
+//       digest of the client area's pixels and the time the step kept the
+//       window from answering (its message, its paint and a round trip).
+//       Two builds compared page by page show whether they draw alike;
+//       --save writes each page to PREFIX + its name + ".ppm" as well.
 //
 // Lines of the report are "name=value"; every lapse is a "fail=" line, and
 // the exit code is 0 only when there is none.
@@ -779,6 +787,97 @@ int RunExits(const std::wstring& program, const std::wstring& folder, unsigned r
     return failures.empty() ? 0 : 1;
 }
 
+// FNV-1a over the client area's pixels, in hexadecimal.
+std::string PictureDigest(HWND window)
+{
+    const ClientPicture picture(window);
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < picture.Height(); y++)
+        for (int x = 0; x < picture.Width(); x++) {
+            hash ^= picture.At(x, y) & 0xFFFFFF;
+            hash *= 1099511628211ull;
+        }
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Sends one step and waits until the paint it caused is over: the window is
+// valid again and answers a round trip. Returns the milliseconds it took.
+DWORD TimedStep(ProgramSession& session, const char* what, UINT message, WPARAM wParam)
+{
+    const DWORD start = GetTickCount();
+    session.Send(what, message, wParam, 0);
+    RECT pending = {};
+    while (GetUpdateRect(session.Window(), &pending, FALSE) && GetTickCount() - start < 10000)
+        Sleep(1);
+    session.Send("round trip", WM_NULL);
+    return GetTickCount() - start;
+}
+
+// The client area as a binary PPM picture, for a page two builds draw
+// differently.
+void SavePicture(HWND window, const std::string& path)
+{
+    const ClientPicture picture(window);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    std::fprintf(file, "P6\n%d %d\n255\n", picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); y++)
+        for (int x = 0; x < picture.Width(); x++) {
+            const COLORREF c = picture.At(x, y);
+            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    std::fclose(file);
+}
+
+int RunPages(const std::wstring& program, const std::wstring& folder, const std::string& dumpPrefix)
+{
+    ProgramSession session;
+    const DWORD began = GetTickCount();
+    if (!session.Start(program, folder) || !session.WaitForWindow(30000, 3000)) {
+        Report("window", "0");
+        return ReportFailures(session);
+    }
+    Report("startup_ms", std::to_string(GetTickCount() - began));
+    HWND window = session.Window();
+    auto page = [&](const std::string& name, const char* what, UINT message, WPARAM wParam) {
+        const DWORD ms = TimedStep(session, what, message, wParam);
+        // The pictures load beside the start-up and show when they are
+        // ready: the page counts once it stays the same for a while.
+        std::string digest = PictureDigest(window);
+        for (const DWORD settle = GetTickCount(); GetTickCount() - settle < 3000;) {
+            Sleep(150);
+            const std::string again = PictureDigest(window);
+            if (again == digest)
+                break;
+            digest = again;
+        }
+        Report(("page " + name).c_str(), digest + " " + std::to_string(ms) + " ms");
+        if (!dumpPrefix.empty())
+            SavePicture(window, dumpPrefix + name + ".ppm");
+    };
+    page("top", "to the top", WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0));
+    for (int i = 1; i <= 3; i++)
+        page("top+" + std::to_string(i) + "pages", "Page Down", WM_KEYDOWN, VK_NEXT);
+    for (WPARAM c = 0; c < 9; c++) {
+        const std::string chapter = "chapter" + std::to_string(c + 1);
+        page(chapter, "go to chapter", WM_COMMAND, CommandChapterFirst + c);
+        page(chapter + "+page", "Page Down", WM_KEYDOWN, VK_NEXT);
+        page(chapter + "+line", "Down", WM_KEYDOWN, VK_DOWN);
+        page(chapter + "-line", "Up", WM_KEYDOWN, VK_UP);
+    }
+    // The end of the book, where a step up searches the whole book.
+    page("end", "thumb to the end", WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0x7FFF));
+    page("end-line", "Up", WM_KEYDOWN, VK_UP);
+    page("end-page", "Page Up", WM_KEYDOWN, VK_PRIOR);
+    bool purchase = false;
+    CloseSession(session, "after the pages", purchase);
+    return ReportFailures(session);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -807,6 +906,8 @@ int wmain(int argc, wchar_t** argv)
         ProgramSession::Patient();
         return RunPair(argv[2], argv[3], wcstoul(argv[4], nullptr, 10), wcstoul(argv[5], nullptr, 10));
     }
+    if (mode == L"pages" && (argc == 4 || argc == 6) && (argc == 4 || std::wstring(argv[4]) == L"--save"))
+        return RunPages(argv[2], argv[3], argc == 6 ? Narrow(argv[5]) : std::string());
     if (mode == L"soak" && argc == 6)
         return RunSoak(argv[2], argv[3], static_cast<DWORD>(wcstoul(argv[4], nullptr, 10)),
                        static_cast<unsigned>(wcstoul(argv[5], nullptr, 10)));
@@ -819,6 +920,7 @@ int wmain(int argc, wchar_t** argv)
                          "       hostile_driver demo PROGRAM FOLDER\n"
                          "       hostile_driver pair PROGRAM FOLDER STEPS STARTS\n"
                          "       hostile_driver soak PROGRAM FOLDER SECONDS SEED\n"
-                         "       hostile_driver exits PROGRAM FOLDER RUNS\n");
+                         "       hostile_driver exits PROGRAM FOLDER RUNS\n"
+                         "       hostile_driver pages PROGRAM FOLDER [--save PREFIX]\n");
     return 2;
 }

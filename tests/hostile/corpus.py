@@ -21,6 +21,8 @@ import stat
 import struct
 import subprocess
 
+import books
+
 BOOK = "book.txt"
 TRACK = "hd01.WAV"           # the first page's narration
 NEXT_TRACK = "hd02.WAV"
@@ -36,6 +38,9 @@ PICTURE = "Quarrystone_02.bmp"
 GB = 1 << 30
 
 BOM = b"\xff\xfe"
+# How much later than the demo edition's a book at the loader's bounds may
+# start, whatever characters it holds.
+AT_BOUNDS_MARGIN_MS = 500
 
 
 class Case:
@@ -58,12 +63,14 @@ class Case:
     top) nor write it.  scroll: line steps sent after the visit, each of
     which saves the position.  idle: the program's processor time is read
     after the narration's stop, when no thread may keep a core busy.
+    startup_margin_ms: how much later than the demo edition's its start-up
+    may end, when the runner's own margin is not the limit.
     """
 
     def __init__(self, name, damage=None, purchase=None, settings=b"[Start]\r\nTheHarrowdeneVertshift=0\r\n",
                  settings_read_only=False, no_sound=False, no_http=False, web=False, spoken=None,
                  title=None, beside_program=None, heard=False, picture=None, untitled_ok=False, held=False,
-                 planted=False, scroll=0, idle=False):
+                 planted=False, scroll=0, idle=False, startup_margin_ms=None):
         self.name = name
         self.damage = damage
         self.purchase = purchase
@@ -82,6 +89,7 @@ class Case:
         self.planted = planted
         self.scroll = scroll
         self.idle = idle
+        self.startup_margin_ms = startup_margin_ms
 
 
 def _replace(folder, name, data):
@@ -203,6 +211,13 @@ def _book_damages(slice_dir):
         Case("book-5000000-empty-lines", with_paragraphs([first[0]] + [""] * 5000000 + first[1:])),
         Case("book-26-million-character-first-line", with_paragraphs([("marsh lantern " * 1857143)[:26000000]] +
                                                                     first[1:])),
+    ] + [
+        # Books at every bound of the loader, one kind of character each:
+        # any of them starts within half a second of the demo edition.
+        Case("book-at-bounds-%s-%s" % (shape, kind),
+             (lambda kind, shape: lambda d: _replace(d, BOOK, books.book_bytes(kind, shape)))(kind, shape),
+             startup_margin_ms=AT_BOUNDS_MARGIN_MS)
+        for shape, kinds in (("long", books.KINDS), ("many", ["mixed"])) for kind in kinds
     ]
 
 

@@ -8,7 +8,8 @@ Every case must end with: the window appeared and got a title, every message
 was answered within 10 s (a limit only a hang passes, as the cases share the
 machine), the program never ended by itself, and ended with exit code 0
 within 2 s of Alt+F4; its peak memory stayed under 400 MB; its start-up (to
-the titled window) took at most 1 s longer than the demo edition's, and the
+the titled window) took at most 1 s longer than the demo edition's (a case
+may set a smaller margin: a book at the loader's bounds has 0.5 s), and the
 balloon of its first left-click, when one shows, at most 0.2 s longer, both
 measured by reference runs spread among the cases under the same load (a
 case over either is run once more, and judged by its quicker run); the edition
@@ -530,6 +531,11 @@ def is_reference(case):
     return case.name == "intact" or case.name.startswith("reference-")
 
 
+def margin_ms(case):
+    """How much later than the demo edition's the case may start."""
+    return case.startup_margin_ms if case.startup_margin_ms is not None else STARTUP_MARGIN_MS
+
+
 class Reference:
     """The demo edition's start-up and first words, from its runs."""
 
@@ -549,7 +555,7 @@ class Reference:
     def slow_start(self, run):
         started = run.report.get("startup_ms")
         return (self.startup_ms is not None and started is not None and bool(run.report.get("title")) and
-                int(started) > self.startup_ms + STARTUP_MARGIN_MS)
+                int(started) > self.startup_ms + margin_ms(run.case))
 
     def slow_balloon(self, run):
         shown = run.report.get("balloon_ms", "none")
@@ -562,7 +568,7 @@ class Reference:
             return ["no reference run of the demo edition succeeded"]
         if self.slow_start(run):
             out.append("start-up %s ms, over the demo edition's %d ms + %d ms" % (run.report["startup_ms"],
-                                                                                 self.startup_ms, STARTUP_MARGIN_MS))
+                                                                                 self.startup_ms, margin_ms(run.case)))
         if self.slow_balloon(run):
             out.append("balloon after %s ms, over the demo edition's %d ms + %d ms" %
                        (run.report["balloon_ms"], self.balloon_ms, BALLOON_MARGIN_MS))

@@ -246,4 +246,83 @@ TEST(TextLayerTest, OverlongRunIsDrawnInPieces)
     EXPECT_GT(host.CountPixels(BlackRef, 10, 40, 60, 40 + h), 20);
 }
 
+// Signs, which are drawn each at its own cell, in books of one kind of
+// character (chosen so that the 8-bit build's low bytes hold no letter and
+// no zero): neighbouring signs go out in one call per run, with the same
+// pixels as one call per sign, and widths measured in batches are those
+// measured one character at a time.
+TEST(TextLayerTest, SignRunsDrawInOneCallAsSignByCell)
+{
+    const struct {
+        const char* kind;
+        const char16_t* text;
+        uint32_t calls; // one per run of signs between blanks
+    } cases[] = {
+        {"digits", u"0123456789 1848 7", 3},
+        {"punctuation", u"-- ,.;:!? (12)", 3},
+        {"ideographs", u"\u4e2d\u6587\u9f98 \u3002", 2},
+        // The halves of a pair go to different calls, which draw them apart
+        // as single cells do; the 8-bit build's bytes make no pairs.
+        {"surrogate pairs", u"\U0001F3B5\U0001F681 \U0001F682", sizeof(CellChar) == 2 ? 5u : 2u},
+        {"combining marks", u"1\u0301\u0302\u0303 \u0327\u0308", 2},
+        {"code page signs", u"\u00a7\u00b6\u00a9\u00ae \u00b1\u00bd", 2},
+        // Some of these reach past their advance, and the next sign's
+        // background fill cuts them when each is drawn alone; 0: not counted.
+        {"every sign of the code page", u"!#$%&()*+,-./:;<=>?@[]^_`{|}~\u00a1\u00a2\u00a3\u00a4\u00a5\u00a6\u00a8"
+                                        u"\u00ab\u00ac\u00af\u00b0\u00b2\u00b3\u00b4\u00b7\u00b8\u00b9\u00bb\u00bc"
+                                        u"\u00be\u00bf\u00d7\u00f7",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        LayerHost batched(600, 60);
+        LayerHost single(600, 60);
+        uint32_t n = 0;
+        while (c.text[n] != 0)
+            ++n;
+        batched.MeasureChars(reinterpret_cast<const Utf16Unit*>(c.text), n, 0);
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_EQ(batched.CharWidth(c.text[i], 0), single.CharWidth(c.text[i], 0)) << "unit " << i;
+
+        TextLayer layer(&batched);
+        LayOut(batched, layer, c.text, 10, 10);
+        layer.Draw(batched.Hdc());
+        if (c.calls > 0) {
+            EXPECT_EQ(layer.TextCalls(), c.calls);
+        }
+        // The same cells, each sign by its own call.
+        single.SelectFont(0);
+        for (uint32_t i = 0; i < n; ++i) {
+            const CharCell& cell = layer.CellAt(i);
+            if (cell.character != ' ' && cell.character != 0)
+                TextOut(single.Hdc(), cell.Left(), cell.Top(), &cell.character, 1);
+        }
+        int32_t differ = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 600; ++x)
+                differ += batched.PixelAt(x, y) != single.PixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// A line of one word thousands of cells long runs far past the window's
+// right edge: drawing it costs what shows of it, whatever its characters.
+TEST(TextLayerTest, UnbrokenLineCostsWhatShowsOfIt)
+{
+    const char16_t kinds[] = {u'7', u'M', u'\u4e2d'};
+    for (const char16_t c : kinds) {
+        SCOPED_TRACE(static_cast<int>(c));
+        LayerHost host(600, 60);
+        TextLayer layer(&host);
+        const uint32_t n = 30000;
+        layer.SetCellCount(n);
+        for (uint32_t i = 0; i < n; ++i)
+            layer.SetCell(i, CharCell(c, 10 + static_cast<int32_t>(i) * 10, 10, 10, 22, 1));
+        layer.Draw(host.Hdc());
+        // 60 cells show, and one call draws up to 255 of them.
+        EXPECT_LE(layer.TextCalls(), 2u);
+        EXPECT_GT(host.CountPixels(BlackRef, 0, 10, 600, 32), 0);
+    }
+}
+
 } // namespace
