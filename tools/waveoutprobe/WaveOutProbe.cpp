@@ -13,6 +13,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "audio/AudioHandles.h"
+
 #include <cstdio>
 
 namespace {
@@ -20,17 +22,9 @@ namespace {
 bool Opens(UINT device)
 {
     // A short format every driver takes: 8 kHz, mono, 16 bits.
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 8000;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-    HWAVEOUT handle = nullptr;
-    if (waveOutOpen(&handle, device, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
-        return false;
-    return waveOutClose(handle) == MMSYSERR_NOERROR;
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    WaveOutDevice handle;
+    return waveOutOpen(handle.Receive(), device, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR;
 }
 
 } // namespace
