@@ -46,6 +46,9 @@ ASOUND
 # dialog, and returns only once the prefix has settled. Never for a user's
 # own display: unmanaged windows there would lose their frames.
 # Needs $wine and $wineserver; sets prefix_made to 1 when it made the prefix.
+# With $wave_out_probe set to tools/waveoutprobe's program, it lists the
+# wave-out devices once before any other program may (see there why), and
+# refuses the prefix, with one line on stderr, when no device opens.
 prepare_wine_prefix() {
     local driver=${1:?sound driver}
     prefix_made=0
@@ -59,6 +62,9 @@ prepare_wine_prefix() {
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&-
     "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         </dev/null >/dev/null 2>&1 9>&-
+    if [ -n "${wave_out_probe:-}" ]; then
+        list_wave_out_devices "$driver" || return 1
+    fi
     # wineboot returns while the services it started still update the
     # prefix; the server ends only after all of them did, and it writes the
     # registry to disk as it ends, for scripts that copy the prefix.
@@ -76,6 +82,26 @@ prepare_wine_prefix() {
     # desktop only with the first that asks for the desktop window.
     "$wine" reg query 'HKCU\Software\Wine\Drivers' </dev/null >/dev/null 2>&1 9>&- || true
     start_wine_desktop
+}
+
+# Runs $wave_out_probe once in $WINEPREFIX; on failure prints one line
+# naming the sound driver ($1) and the prefix, and returns 1. Its report goes
+# through a file: Wine's helper processes it may start keep a pipe open.
+list_wave_out_devices() {
+    local said found
+    said=$(mktemp)
+    if [ ! -f "$wave_out_probe" ]; then
+        echo "no wave-out device listed in the Wine prefix $WINEPREFIX: $wave_out_probe is not built" >&2
+    elif "$wine" "$wave_out_probe" </dev/null >"$said" 2>/dev/null 9>&-; then
+        rm -f "$said"
+        return 0
+    else
+        found=$(grep -a '^wave-out:' "$said" | tr -d '\r') || true
+        echo "no wave-out device opens with the $1 sound driver in the Wine prefix $WINEPREFIX" \
+             "(${found:-the device list did not run}); the prefix is refused" >&2
+    fi
+    rm -f "$said"
+    return 1
 }
 
 # The desktop window's process, started with no pipes of the caller's; a

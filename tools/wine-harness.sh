@@ -3,9 +3,11 @@
 #   setup BUILD_DIR     private prefix under BUILD_DIR/wine (and its copy at rest,
 #                       BUILD_DIR/wine/pristine, that nothing writes), an ALSA default PCM
 #                       that writes to a file through a null slave (so wave-out
-#                       has a device), the alsa audio driver, a display (the
-#                       current one, else an Xvfb started here) and one
-#                       persistent wineserver for the whole run
+#                       has a device), the alsa audio driver, the wave-out
+#                       devices listed once (the prefix is refused when none
+#                       opens), a display (the current one, else an Xvfb
+#                       started here) and one persistent wineserver for the
+#                       whole run
 #   teardown BUILD_DIR  stops the wineserver and the Xvfb started by setup
 # Several runs may share one build tree: each setup records its run (the
 # process that called it, ctest) as a user and the last teardown stops
@@ -23,6 +25,8 @@ export WINEPREFIX="$root/prefix" WINEDEBUG=-all HOME="$root/home" WINEDLLOVERRID
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 wine_desktop_keeper="$build/tools/desktopkeeper/desktop_keeper.exe"
+# Lists the wave-out devices once, before any test does.
+wave_out_probe="$build/tools/waveoutprobe/wave_out_probe.exe"
 
 # The lock descriptor must not leak into the daemons started below, or the
 # lock would be held for as long as they live.
@@ -45,12 +49,17 @@ live_users() {
 # prefix is at rest, so keep a copy of it that nothing writes, for tests that
 # need a prefix of their own (the live one changes under them while others
 # run). Wine's libraries are shared through links (it never rewrites them in
-# place); every other file gets a copy of its own.
+# place); every other file gets a copy of its own. Every file is written out
+# before it is shared: the file system gives a file written a moment ago its
+# blocks only as it writes the file out, up to half a minute later, and a
+# large file in many pieces one more for its map, in every linked copy at
+# once, under a test that compares them.
 prefix_at_rest() {
     rm -rf "$root/pristine.new"
     cp -al "$WINEPREFIX" "$root/pristine.new"
     find "$root/pristine.new" -type f ! -path '*/windows/system32/*' ! -path '*/windows/winsxs/*' \
         -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+    find "$root/pristine.new" -type f -exec sync -- {} +
     rm -rf "$root/pristine"
     mv "$root/pristine.new" "$root/pristine"
 }
@@ -83,6 +92,8 @@ setup)
     # The first user prepares the prefix and its persistent server, which
     # every test then shares; later users find both ready.
     if [ "$users" -eq 0 ]; then
+        # Run by hand on a partly built tree, the harness builds its probe.
+        [ -f "$wave_out_probe" ] || cmake --build "$build" --target wave_out_probe >/dev/null 2>&1 9>&- || true
         prepare_wine_prefix alsa
     else
         "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true

@@ -79,11 +79,14 @@ def windows_path(path):
 
 def identity(st):
     """What a write would change; a folder's own times change with its
-    entries, which are compared themselves."""
+    entries, which are compared themselves. Not the blocks a file holds: the
+    file system decides those itself, and may give a file written a moment
+    ago one more for its map when it writes it out, with nothing written to
+    it, in every linked copy at once."""
     kind = stat.S_IFMT(st.st_mode)
     if kind == stat.S_IFDIR:
         return kind, stat.S_IMODE(st.st_mode)
-    return kind, st.st_size, st.st_mtime_ns, stat.S_IMODE(st.st_mode), st.st_blocks
+    return kind, st.st_size, st.st_mtime_ns, stat.S_IMODE(st.st_mode)
 
 
 def snapshot(folder):
@@ -136,6 +139,7 @@ class Worker:
                 if os.path.isfile(path) and not os.path.islink(path):
                     data_copy = path + ".copy"
                     shutil.copy2(path, data_copy)
+                    written_out(data_copy)
                     os.replace(data_copy, path)
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -196,6 +200,16 @@ class Worker:
             self.xvfb.terminate()
             self.xvfb.wait()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def written_out(path):
+    """Has the file system write the file out now, before the cases look at
+    it, rather than at a moment of its own during one."""
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
 
 
 def stop_server(prefix):
