@@ -182,17 +182,27 @@ int ReportFailures(ProgramSession& session)
 // again for a while.
 bool FindFirstWords(HWND window, POINT& at)
 {
+    // The screen holds what lay there before until the window's first
+    // paint, and a paint under way shows part of a page: a place counts once
+    // nothing waits to be painted and two looks in a row agree.
     const DWORD start = GetTickCount();
+    bool seen = false;
+    POINT last = {};
     do {
         POINT dark = {};
-        if (ClientPicture(window).FirstDark(dark)) {
-            at.x = dark.x + 3;
-            at.y = dark.y + 6;
-            return true;
-        }
+        const bool painted = GetUpdateRect(window, nullptr, FALSE) == FALSE;
+        const bool found = painted && ClientPicture(window).FirstDark(dark);
+        if (found && seen && dark.x == last.x && dark.y == last.y)
+            break;
+        seen = found;
+        last = dark;
         Sleep(100);
-    } while (GetTickCount() - start < 1500);
-    return false;
+    } while (GetTickCount() - start < 3000);
+    if (!seen)
+        return false;
+    at.x = last.x + 3;
+    at.y = last.y + 6;
+    return true;
 }
 
 // Whether green seen on the window lies over the clicked words: the green
