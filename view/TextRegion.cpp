@@ -105,33 +105,6 @@ void TextRegionArray::PlaceRects(int32_t lines, uint32_t i, const TextLayer& cel
     }
 }
 
-bool CellLineIndex::Build(const TextLayer& cells)
-{
-    const uint32_t n = cells.CellCount();
-    if (!nextLower.SetSize(n) || !previousHigher.SetSize(n)) {
-        nextLower.SetSize(0);
-        return false;
-    }
-    // The cells between i and its answer are no lower than i, so a walk from
-    // i + 1 may skip from each cell straight to that cell's own answer; every
-    // cell is skipped over at most once in all, as with a stack.
-    for (uint32_t i = n; i-- > 0;) {
-        const int32_t top = cells.CellAt(i).Top();
-        uint32_t j = i + 1;
-        while (j < n && cells.CellAt(j).Top() <= top)
-            j = nextLower.At(j);
-        nextLower.At(i) = j;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t bottom = cells.CellAt(i).Bottom();
-        uint32_t j = i; // the candidate is cell j - 1
-        while (j > 0 && cells.CellAt(j - 1).Bottom() >= bottom)
-            j = previousHigher.At(j - 1);
-        previousHigher.At(i) = j;
-    }
-    return true;
-}
-
 bool PieceCells(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphFirstCell, const CharSpan& span,
                 int32_t line, uint32_t& firstCell, uint32_t& lastCell)
 {
@@ -156,9 +129,8 @@ bool PieceCells(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphF
     return true;
 }
 
-void TextRegionArray::SetPieceRegion(const TextLayer& cells, const CellLineIndex& lineIndex,
-                                     const BoundedArray<uint32_t>& paragraphFirstCell, const CharSpan& span,
-                                     int32_t line, int32_t index, uint32_t i)
+void TextRegionArray::SetPieceRegion(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphFirstCell,
+                                     const CharSpan& span, int32_t line, int32_t index, uint32_t i)
 {
     TextRegion& region = At(i);
     region.Set(line, index, span.firstChar, span.lastChar);
@@ -168,21 +140,24 @@ void TextRegionArray::SetPieceRegion(const TextLayer& cells, const CellLineIndex
         region.SetSize(0);
         return;
     }
-    if (!lineIndex.Built()) {
-        // Without the index the walks cost the range's length, which the
-        // paragraph bounds.
-        BuildRects(cells.CountLinesBetween(firstCell, lastCell), i, cells, firstCell, lastCell);
-        return;
+    // The same ends as the walks, found by halving: inside the laid-out
+    // cells tops and bottoms never decrease. The top rises first at the
+    // second line's first cell and again at the third's; the bottom last
+    // lies below the last cell's before the last line.
+    const int32_t firstTop = cells.CellAt(firstCell).Top();
+    const uint32_t second =
+        cells.SkipWhile(firstCell, lastCell + 1, [firstTop](const CharCell& c) { return c.Top() <= firstTop; });
+    uint32_t third = second;
+    if (second <= lastCell) {
+        const int32_t secondTop = cells.CellAt(second).Top();
+        third = cells.SkipWhile(second, lastCell + 1, [secondTop](const CharCell& c) { return c.Top() <= secondTop; });
     }
-    // The same ends as the walks: the top rises first at the second line's
-    // first cell and again at the third's; the bottom last drops below the
-    // last cell's before the last line.
-    const uint32_t second = lineIndex.NextLower(firstCell);
-    const uint32_t third = second <= lastCell ? lineIndex.NextLower(second) : second;
     const int32_t lines = 1 + (second <= lastCell ? 1 : 0) + (third <= lastCell ? 1 : 0);
     const uint32_t s = second < lastCell ? second : lastCell;
-    const uint32_t before = lineIndex.PreviousHigherEnd(lastCell);
-    const uint32_t t = before > firstCell ? before - 1 : firstCell;
+    const int32_t lastBottom = cells.CellAt(lastCell).Bottom();
+    const uint32_t below =
+        cells.SkipWhile(firstCell, lastCell, [lastBottom](const CharCell& c) { return c.Bottom() < lastBottom; });
+    const uint32_t t = below > firstCell ? below - 1 : firstCell;
     PlaceRects(lines, i, cells, firstCell, lastCell, s, t);
 }
 
@@ -215,13 +190,11 @@ void BuildTranslationRegions(TextRegionArray& regions, const ParagraphList& para
                              const BoundedArray<uint32_t>& paragraphFirstCell)
 {
     regions.SetSize(CountTranslationPieces(paragraphs));
-    CellLineIndex lineIndex;
-    lineIndex.Build(cells);
     uint32_t i = 0;
     for (uint32_t j = 0; j < paragraphs.count; ++j) {
         const TranslationList& pieces = paragraphs.At(j).TranslationAt(0);
         for (uint32_t k = 0; k < pieces.count; ++k) {
-            regions.SetPieceRegion(cells, lineIndex, paragraphFirstCell, pieces.At(k).span,
+            regions.SetPieceRegion(cells, paragraphFirstCell, pieces.At(k).span,
                                    static_cast<int32_t>(j), static_cast<int32_t>(k), i);
             ++i;
         }

@@ -35,29 +35,6 @@ public:
     int32_t lastChar;  // last unit of the range, included
 };
 
-// Where the walks along a range's first and last lines end, for every cell
-// at once: the next cell whose top lies lower than the cell's own, and the
-// nearest cell before it whose bottom lies higher. Each list is made in one
-// pass, a cell's answer found by jumping along the answers of its
-// neighbours (amortised constant), so that a region costs the same however
-// many cells its range spans and however many ranges cover the same cells.
-class CellLineIndex {
-public:
-    // False when the lists cannot be made: then nothing may be asked of it.
-    bool Build(const TextLayer& cells);
-    bool Built() const { return nextLower.count != 0; }
-
-    // The first cell after i whose top is larger than i's, or the cell count.
-    uint32_t NextLower(uint32_t i) const { return nextLower.At(i); }
-    // The last cell before i whose bottom is smaller than i's, plus 1; 0 when
-    // there is none.
-    uint32_t PreviousHigherEnd(uint32_t i) const { return previousHigher.At(i); }
-
-private:
-    BoundedArray<uint32_t> nextLower;
-    BoundedArray<uint32_t> previousHigher;
-};
-
 class TextRegionArray : public BoundedArray<TextRegion> {
 public:
     ~TextRegionArray() override {}
@@ -76,10 +53,9 @@ public:
     // Fills region i from a translated piece's range, which must lie inside
     // its paragraph's cells: a range that starts outside them, or ends before
     // it starts, gets no rectangles and is never hit; one that runs past the
-    // paragraph's end is cut at it. The lines are looked up in the index.
-    void SetPieceRegion(const TextLayer& cells, const CellLineIndex& lineIndex,
-                        const BoundedArray<uint32_t>& paragraphFirstCell, const CharSpan& span, int32_t line,
-                        int32_t index, uint32_t i);
+    // paragraph's end is cut at it. Its cost does not grow with the range.
+    void SetPieceRegion(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphFirstCell,
+                        const CharSpan& span, int32_t line, int32_t index, uint32_t i);
     // The rectangles of region i once the walks' ends are known: s is the
     // first cell of the second line, t the last cell of the line before the
     // last, lines the lines covered (only 1, 2 and 3 or more differ).
