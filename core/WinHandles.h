@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 // Owners for Windows handles: each one closes its handle when it is reset or
 // destroyed, so an early return cannot leak it. The close operation and the
 // empty value of each kind of handle come from a small traits type.
@@ -15,6 +17,14 @@ public:
     ~UniqueHandle() { Reset(); }
     UniqueHandle(const UniqueHandle&) = delete;
     UniqueHandle& operator=(const UniqueHandle&) = delete;
+    // A handle changes owner only by a move; the one moved from is left empty.
+    UniqueHandle(UniqueHandle&& other) noexcept : handle(other.Release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
 
     Handle Get() const { return handle; }
     bool IsOpen() const { return Traits::IsValid(handle); }
@@ -32,6 +42,13 @@ public:
         const bool wasOpen = IsOpen();
         Reset();
         return wasOpen;
+    }
+    // Gives the handle up without closing it: whoever takes it closes it.
+    Handle Release()
+    {
+        const Handle h = handle;
+        handle = Traits::Empty();
+        return h;
     }
     // For functions that return a handle through a pointer.
     Handle* Receive()
