@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -29,6 +30,42 @@ uint32_t ParseDecimal(const Utf16Unit* units, uint32_t length, uint32_t from, ui
     return value;
 }
 
+namespace {
+
+// One translation record's lines, found from any point on its header line:
+// the text line [textStart, textEnd) without its LF, and where the record
+// after it starts.
+struct RecordLines {
+    uint32_t textStart;
+    uint32_t textEnd;
+    bool hasLineEnd; // a LF ends the text line, rather than the end of the text
+    uint32_t next;
+};
+
+// The one way both passes over a translation file step past a record: the
+// rest of the header line, then the text line. The first pass steps from the
+// end of the paragraph number, the second from the end of the last number it
+// read. Both points lie on the header line when it holds at least two numbers
+// and ends in CR LF, and then both passes take the same records. Otherwise (a
+// paragraph number alone, say) the second pass reads a number from the text
+// line, steps one line further than the first, and from there on the two
+// read different records.
+RecordLines StepRecord(const Utf16Unit* units, uint32_t length, uint32_t headerPoint)
+{
+    RecordLines record;
+    record.textStart = headerPoint;
+    BookLoader::SkipLines(units, length, 1, record.textStart);
+    record.textEnd = record.textStart;
+    // Bounded by the text's length.
+    while (record.textEnd < length && units[record.textEnd] != BookLoader::LineBreakChar())
+        record.textEnd += 1;
+    record.hasLineEnd = record.textEnd < length;
+    record.next = record.hasLineEnd ? record.textEnd + 1 : length;
+    return record;
+}
+
+} // namespace
+
 BookLoader& BookLoader::Instance()
 {
     return bookLoader;
@@ -53,24 +90,24 @@ uint8_t BookLoader::LoadBook()
 uint8_t BookLoader::LoadBookText(ParagraphList& paragraphs)
 {
     FreeText();
+    uint32_t lines = 0;
     if (!ReadUtf16File(text, "book.txt", textLength, MaxBookBytes) ||
-        !LinesWithin(text, textLength, MaxParagraphs, MaxLineUnits)) {
+        !LinesWithin(lines, text.get(), textLength, MaxParagraphs, MaxLineUnits)) {
         FreeText();
         const uint32_t n = static_cast<uint32_t>(sizeof MissingBookText / sizeof MissingBookText[0] - 1);
-        text = new (std::nothrow) Utf16Unit[n];
+        text.reset(new (std::nothrow) Utf16Unit[n]);
         if (text != nullptr) {
-            std::memcpy(text, MissingBookText, n * sizeof(Utf16Unit));
+            std::memcpy(text.get(), MissingBookText, n * sizeof(Utf16Unit));
             textLength = n;
         } else {
             textLength = 0;
         }
+        CountLines(lines, text.get(), textLength);
     }
 
-    uint32_t lines = 0;
-    CountLines(lines, text, textLength);
     if (!paragraphs.SetSize(lines))
         return 0;
-    return SplitParagraphs(paragraphs, text, textLength) ? 1 : 0;
+    return SplitParagraphs(paragraphs, text.get(), textLength) ? 1 : 0;
 }
 
 bool BookLoader::CountLines(uint32_t& count, const Utf16Unit* units, uint32_t length)
@@ -85,10 +122,11 @@ bool BookLoader::CountLines(uint32_t& count, const Utf16Unit* units, uint32_t le
     return true;
 }
 
-bool BookLoader::LinesWithin(const Utf16Unit* units, uint32_t length, uint32_t maxLines, uint32_t maxLineUnits)
+bool BookLoader::LinesWithin(uint32_t& lines, const Utf16Unit* units, uint32_t length, uint32_t maxLines,
+                             uint32_t maxLineUnits)
 {
     const Utf16Unit lineBreak = LineBreakChar();
-    uint32_t lines = 1;
+    lines = 1;
     uint32_t start = 0;
     for (uint32_t j = 0; j < length; ++j) {
         if (units[j] != lineBreak)
@@ -183,7 +221,7 @@ uint8_t BookLoader::LoadTranslations(ParagraphList& paragraphs)
     uint32_t recordsLeft = MaxRecordsInAllFiles;
     for (uint32_t t = 0; t < n; ++t) {
         TranslationFileName(name, t + 1);
-        Utf16Unit* units = nullptr;
+        std::unique_ptr<Utf16Unit[]> units;
         uint32_t length = 0;
         result = ReadUtf16File(units, name, length) ? 1 : 0;
         if (result == 1) {
@@ -191,15 +229,13 @@ uint8_t BookLoader::LoadTranslations(ParagraphList& paragraphs)
             // one file, and of all files together, can cost; a text line is
             // what a balloon wraps and draws, so its length is bounded too.
             const uint32_t records = recordsLeft < MaxRecordsPerFile ? recordsLeft : MaxRecordsPerFile;
-            if (LinesWithin(units, length, 2 * records + 1, MaxLineUnits)) {
-                uint32_t lines = 0;
-                CountLines(lines, units, length);
+            uint32_t lines = 0;
+            if (LinesWithin(lines, units.get(), length, 2 * records + 1, MaxLineUnits)) {
                 recordsLeft -= lines / 2;
-                ParseTranslationFile(paragraphs, t, units, length);
+                ParseTranslationFile(paragraphs, t, units.get(), length);
             } else {
                 result = 0;
             }
-            delete[] units;
         }
     }
     return result;
@@ -247,10 +283,10 @@ void BookLoader::CountPieces(ParagraphList& paragraphs, uint32_t t, const Utf16U
 
 void BookLoader::ParsePieces(ParagraphList& paragraphs, uint32_t t, const Utf16Unit* units, uint32_t length)
 {
-    const Utf16Unit lineBreak = LineBreakChar();
     uint32_t p = 1;
     for (uint32_t i = 0; i < paragraphs.count; ++i) {
         TranslationList& list = paragraphs.At(i).TranslationAt(t);
+        // Bounded by the records the first pass counted in the same text.
         for (uint32_t k = 0; k < list.count; ++k) {
             TranslationPiece& piece = list.At(k);
             uint32_t end = p;
@@ -258,32 +294,18 @@ void BookLoader::ParsePieces(ParagraphList& paragraphs, uint32_t t, const Utf16U
             uint32_t first = 0;
             uint32_t last = 0;
             ReadRecordHeader(units, length, p, end, paragraph, first, last);
-            p = end;
-
-            uint32_t d = p;
-            SkipLines(units, length, 1, d);
-            uint32_t f = d;
-            while (f < length && units[f] != lineBreak)
-                f += 1;
-
-            if (f < length) {
-                if (f > d) {
-                    // The line without its CR and LF.
-                    const uint32_t n = f - 1 - d;
-                    piece.text.SetSize(n);
-                    piece.span.Set(static_cast<int32_t>(first), static_cast<int32_t>(last));
-                    CopyUnits(piece.text, units + d, n);
-                }
-                p = f + 1;
-            } else {
-                if (d < length) {
-                    const uint32_t n = length - d;
-                    piece.text.SetSize(n);
-                    piece.span.Set(static_cast<int32_t>(first), static_cast<int32_t>(last));
-                    CopyUnits(piece.text, units + d, n);
-                }
-                p = length;
+            const RecordLines record = StepRecord(units, length, end);
+            // An empty text line (a lone LF, or none at the end of the text)
+            // leaves the piece empty.
+            if (record.textEnd > record.textStart) {
+                // The line without its CR and LF; one that runs to the end of
+                // the text has neither.
+                const uint32_t n = record.textEnd - record.textStart - (record.hasLineEnd ? 1 : 0);
+                piece.text.SetSize(n);
+                piece.span.Set(static_cast<int32_t>(first), static_cast<int32_t>(last));
+                CopyUnits(piece.text, units + record.textStart, n);
             }
+            p = record.next;
         }
     }
 }
@@ -298,8 +320,7 @@ uint32_t BookLoader::CountRecordsForParagraph(const Utf16Unit* units, uint32_t l
         if (ParseDecimal(units, length, p, e) != paragraph)
             break;
         count += 1;
-        p = e;
-        SkipLines(units, length, 2, p);
+        p = StepRecord(units, length, e).next;
     }
     next = p;
     return count;

@@ -44,10 +44,14 @@ public:
     uint8_t LoadBook();
     uint8_t LoadBookText(ParagraphList& paragraphs);
 
+    // CountLines, SplitParagraphs, SplitWords, CopyUnits and ReadRecordHeader
+    // always return true: nothing they meet is an error.
     static bool CountLines(uint32_t& count, const Utf16Unit* units, uint32_t length);
     // False when the text holds more than maxLines lines, or a line longer
-    // than maxLineUnits.
-    static bool LinesWithin(const Utf16Unit* units, uint32_t length, uint32_t maxLines, uint32_t maxLineUnits);
+    // than maxLineUnits; otherwise lines is the number of lines, as
+    // CountLines gives it, so a text within the bounds is counted once.
+    static bool LinesWithin(uint32_t& lines, const Utf16Unit* units, uint32_t length, uint32_t maxLines,
+                            uint32_t maxLineUnits);
     static bool SplitParagraphs(ParagraphList& paragraphs, const Utf16Unit* units, uint32_t length);
     static bool SplitWords(WordSpanArray& spans, const Utf16Unit* units, uint32_t n, bool hasEndUnit);
     static bool CopyUnits(WideString& target, const Utf16Unit* units, uint32_t n);
@@ -59,7 +63,9 @@ public:
     // sized still receives every write, in its default row.
     static bool BuildSyncTable(SyncTable& table);
 
-    // Result of reading the last translation file (1 when there is none).
+    // The result of the last translation file: 1 when it was read and
+    // parsed, 0 when it could not be read or was past a bound; 1 when there
+    // is no file. LoadBook does not look at it.
     static uint8_t LoadTranslations(ParagraphList& paragraphs);
     static void SizeTranslationLists(ParagraphList& paragraphs, uint32_t n);
     static void ParseTranslationFile(ParagraphList& paragraphs, uint32_t t, const Utf16Unit* units, uint32_t length);

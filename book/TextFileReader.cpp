@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/DiskFile.h"
 
@@ -20,8 +21,7 @@ TextFileReader::~TextFileReader()
 
 void TextFileReader::FreeText()
 {
-    delete[] text;
-    text = nullptr;
+    text.reset();
     textLength = 0;
 }
 
@@ -31,10 +31,11 @@ bool TextFileReader::FileExists(const char* path)
     return file.Open(path, 0) != DiskFileState::Missing;
 }
 
-bool TextFileReader::ReadUtf16File(Utf16Unit*& buffer, const char* path, uint32_t& length, uint64_t maxBytes)
+bool TextFileReader::ReadUtf16File(std::unique_ptr<Utf16Unit[]>& buffer, const char* path, uint32_t& length,
+                                   uint64_t maxBytes)
 {
     length = 0;
-    buffer = nullptr;
+    buffer.reset();
     DiskFile file;
     if (file.Open(path, maxBytes) != DiskFileState::Open)
         return false;
@@ -55,7 +56,7 @@ bool TextFileReader::ReadUtf16File(Utf16Unit*& buffer, const char* path, uint32_
     auto* bytes = reinterpret_cast<unsigned char*>(out.get());
     for (uint32_t i = 0; i < n; ++i)
         out[i] = static_cast<Utf16Unit>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    buffer = out.release();
+    buffer = std::move(out);
     length = n;
     return true;
 }

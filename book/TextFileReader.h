@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/WideString.h"
 
@@ -15,7 +16,7 @@ constexpr uint64_t MaxTextFileBytes = 4u * 1024u * 1024u;
 // the caller allows.
 class TextFileReader {
 public:
-    TextFileReader() : text(nullptr), textLength(0) {}
+    TextFileReader() : textLength(0) {}
     virtual ~TextFileReader();
 
     TextFileReader(const TextFileReader&) = delete;
@@ -26,16 +27,16 @@ public:
     static bool FileExists(const char* path);
 
     // Every complete unit after the first (which is dropped unread); a final
-    // odd byte is ignored. The caller owns the buffer (delete[]); it is null
-    // when no unit follows the first. False when the file cannot be opened,
-    // is refused (no disk file, or more than maxBytes), or cannot be read
-    // into memory; buffer is then null and length 0.
-    static bool ReadUtf16File(Utf16Unit*& buffer, const char* path, uint32_t& length,
+    // odd byte is ignored. buffer is null when no unit follows the first.
+    // False when the file cannot be opened, is refused (no disk file, or more
+    // than maxBytes), or cannot be read into memory; buffer is then null and
+    // length 0.
+    static bool ReadUtf16File(std::unique_ptr<Utf16Unit[]>& buffer, const char* path, uint32_t& length,
                               uint64_t maxBytes = MaxTextFileBytes);
 
     // Frees text and sets it to null.
     void FreeText();
 
-    Utf16Unit* text; // owned; only held while the book loads
+    std::unique_ptr<Utf16Unit[]> text; // only held while the book loads
     uint32_t textLength;
 };

@@ -15,51 +15,54 @@ DiskFileState DiskFile::Accept(bool diskFile, int64_t bytes, uint64_t maxBytes)
 DiskFileState DiskFile::Open(const char* path, uint64_t maxBytes)
 {
     Close();
-    handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle.Reset(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return Check(maxBytes);
 }
 
 DiskFileState DiskFile::Open(const wchar_t* path, uint64_t maxBytes)
 {
     Close();
-    handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle.Reset(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return Check(maxBytes);
 }
 
 DiskFileState DiskFile::OpenToRewrite(const wchar_t* path, uint64_t maxBytes)
 {
     Close();
-    handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle.Reset(
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     return Check(maxBytes);
 }
 
 DiskFileState DiskFile::Check(uint64_t maxBytes)
 {
-    openError = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if (handle == INVALID_HANDLE_VALUE)
+    // The handle was empty before the open, so taking the new one called
+    // nothing that could overwrite the open's error.
+    openError = handle.IsOpen() ? 0 : GetLastError();
+    if (!handle.IsOpen())
         return DiskFileState::Missing;
     LARGE_INTEGER bytes;
-    const bool disk = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &bytes);
+    const bool disk = GetFileType(handle.Get()) == FILE_TYPE_DISK && GetFileSizeEx(handle.Get(), &bytes);
     return Accept(disk, disk ? bytes.QuadPart : -1, maxBytes);
 }
 
 void DiskFile::Close()
 {
-    if (handle != INVALID_HANDLE_VALUE)
-        CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
+    handle.Reset();
     size = 0;
 }
 
 bool DiskFile::IsOpen() const
 {
-    return handle != INVALID_HANDLE_VALUE;
+    return handle.IsOpen();
 }
 
 uint64_t DiskFile::LastWriteTime() const
 {
     FILETIME written = {};
-    if (!GetFileTime(handle, nullptr, nullptr, &written))
+    if (!GetFileTime(handle.Get(), nullptr, nullptr, &written))
         return 0;
     return (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
 }
@@ -69,8 +72,8 @@ bool DiskFile::Rewrite(uint64_t offset, const void* bytes, uint32_t count)
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
     DWORD put = 0;
-    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && WriteFile(handle, bytes, count, &put, nullptr) &&
-           put == count && SetEndOfFile(handle);
+    return SetFilePointerEx(handle.Get(), at, nullptr, FILE_BEGIN) &&
+           WriteFile(handle.Get(), bytes, count, &put, nullptr) && put == count && SetEndOfFile(handle.Get());
 }
 
 bool DiskFile::Read(void* buffer, size_t count)
@@ -79,7 +82,7 @@ bool DiskFile::Read(void* buffer, size_t count)
     while (count > 0) {
         const DWORD ask = count > 0x10000000u ? 0x10000000u : static_cast<DWORD>(count);
         DWORD got = 0;
-        if (!ReadFile(handle, at, ask, &got, nullptr) || got == 0)
+        if (!ReadFile(handle.Get(), at, ask, &got, nullptr) || got == 0)
             return false;
         at += got;
         count -= got;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "core/WinHandles.h"
 #endif
 
 // What opening a file for reading found.
@@ -17,8 +17,9 @@ enum class DiskFileState : uint8_t {
 // A file opened for reading only when it lies on a disk and is no larger
 // than the caller allows. A pipe, a terminal or another device is refused
 // before anything is read from it: a read there may wait for ever, or never
-// reach an end. Reads go by the size seen at the open, so a file that grows
-// afterwards costs no more than it did then.
+// reach an end. Size keeps the size seen at the open; Read itself bounds
+// nothing, so a caller that sizes its reads by Size is what keeps a file that
+// grows afterwards from costing more than it did then.
 class DiskFile {
 public:
     DiskFile() = default;
@@ -27,8 +28,10 @@ public:
     DiskFile& operator=(const DiskFile&) = delete;
 
     // The bare name of a file is looked up in the working directory only.
-    // The file is shared for reading alone while it is open, so nothing can
-    // change it under the reader.
+    // On Windows the file is shared for reading alone while it is open, so
+    // no other program can write it meanwhile; elsewhere nothing is locked,
+    // and the file may change or shrink under the reader (a Read that meets
+    // its end early fails).
     DiskFileState Open(const char* path, uint64_t maxBytes);
 #ifdef _WIN32
     DiskFileState Open(const wchar_t* path, uint64_t maxBytes);
@@ -36,7 +39,8 @@ public:
     // missing. It is shared with nobody while it is open: no other program
     // can read it half rewritten, nor write it meanwhile.
     DiskFileState OpenToRewrite(const wchar_t* path, uint64_t maxBytes);
-    HANDLE Handle() const { return handle; }
+    // INVALID_HANDLE_VALUE when no file is open.
+    HANDLE Handle() const { return handle.IsOpen() ? handle.Get() : INVALID_HANDLE_VALUE; }
     // The system's reason when the last open found no file (Missing), such
     // as a sharing violation while another program has the file open.
     DWORD OpenError() const { return openError; }
@@ -62,7 +66,7 @@ private:
     DiskFileState Accept(bool diskFile, int64_t bytes, uint64_t maxBytes);
 #ifdef _WIN32
     DiskFileState Check(uint64_t maxBytes);
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    KernelHandle handle;
     DWORD openError = 0;
 #else
     int descriptor = -1;

@@ -16,11 +16,10 @@ using bookfixture::ScratchDirectory;
 using bookfixture::WriteBytes;
 
 struct Owned {
-    Utf16Unit* units = nullptr;
+    std::unique_ptr<Utf16Unit[]> units;
     uint32_t length = 0;
     bool ok = false;
-    ~Owned() { delete[] units; }
-    std::u16string Text() const { return units == nullptr ? u"" : std::u16string(units, units + length); }
+    std::u16string Text() const { return units == nullptr ? u"" : std::u16string(&units[0], &units[0] + length); }
 };
 
 void Read(const char* name, Owned& out)
@@ -131,7 +130,7 @@ TEST(TextFileReader, ReadsOnlyDiskFilesWithinTheBound)
 TEST(TextFileReader, FreeTextReleasesAndClears)
 {
     TextFileReader reader;
-    reader.text = new Utf16Unit[3];
+    reader.text.reset(new Utf16Unit[3]);
     reader.textLength = 3;
     reader.FreeText();
     EXPECT_EQ(reader.text, nullptr);
@@ -139,7 +138,7 @@ TEST(TextFileReader, FreeTextReleasesAndClears)
     // A reader destroyed while holding text must not leak it (the sanitizer
     // build reports leaks).
     auto held = std::make_unique<TextFileReader>();
-    held->text = new Utf16Unit[5];
+    held->text.reset(new Utf16Unit[5]);
     held->textLength = 5;
 }
 

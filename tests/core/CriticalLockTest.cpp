@@ -1,4 +1,5 @@
 #include "core/CriticalLock.h"
+#include "core/WinHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,13 @@ DWORD WINAPI Hammer(LPVOID param)
 TEST(CriticalLock, TwoThreadsNeverOverlap)
 {
     Shared s;
-    HANDLE threads[2];
-    for (HANDLE& t : threads) {
-        t = CreateThread(nullptr, 0, Hammer, &s, 0, nullptr);
-        ASSERT_NE(t, nullptr);
+    KernelHandle threads[2];
+    HANDLE waited[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i].Reset(CreateThread(nullptr, 0, Hammer, &s, 0, nullptr));
+        ASSERT_NE(waited[i] = threads[i].Get(), nullptr);
     }
-    ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 30000), WAIT_OBJECT_0);
-    for (HANDLE t : threads)
-        CloseHandle(t);
+    ASSERT_EQ(WaitForMultipleObjects(2, waited, TRUE, 30000), WAIT_OBJECT_0);
     EXPECT_EQ(s.overlaps, 0);
     EXPECT_EQ(s.counter, 40000);
 }
@@ -52,11 +52,10 @@ DWORD WINAPI TryTakeOnce(LPVOID param)
 
 DWORD RunOtherThread(CriticalLock& lock)
 {
-    HANDLE t = CreateThread(nullptr, 0, TryTakeOnce, &lock, 0, nullptr);
-    WaitForSingleObject(t, 10000);
+    KernelHandle t(CreateThread(nullptr, 0, TryTakeOnce, &lock, 0, nullptr));
+    WaitForSingleObject(t.Get(), 10000);
     DWORD code = 0;
-    GetExitCodeThread(t, &code);
-    CloseHandle(t);
+    GetExitCodeThread(t.Get(), &code);
     return code;
 }
 
