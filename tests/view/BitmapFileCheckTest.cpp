@@ -9,6 +9,7 @@
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
 #include "view/BitmapFileCheck.h"
+#include "view/RunLengthWalk.h"
 
 namespace {
 

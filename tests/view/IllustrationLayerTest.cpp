@@ -10,7 +10,7 @@
 #include "LayerHost.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
-#include "view/BitmapFileCheck.h"
+#include "view/BitmapLayout.h"
 #include "view/IllustrationLayer.h"
 
 namespace {

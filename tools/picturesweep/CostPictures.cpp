@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "tools/picturesweep/BitmapGrid.h"
-#include "view/BitmapFileCheck.h"
+#include "view/BitmapLayout.h"
 
 namespace {
 
