@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/BitmapFile.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
 #include "view/BitmapFileCheck.h"
