@@ -6,7 +6,7 @@ namespace {
 constexpr SIZE_T PictureThreadStack = 256 * 1024;
 }
 
-PicturePreload::PicturePreload() : instance(nullptr), names(), bitmaps(), taken(), count(0) {}
+PicturePreload::PicturePreload() : instance(nullptr), count(0) {}
 
 PicturePreload::~PicturePreload()
 {
@@ -20,10 +20,8 @@ void PicturePreload::Finish()
         thread.Reset();
     }
     for (uint32_t i = 0; i < count; i++) {
-        if (!taken[i] && bitmaps[i] != nullptr)
-            DeleteObject(bitmaps[i]);
-        bitmaps[i] = nullptr;
-        read[i].Reset();
+        pictures[i].bitmap.Reset();
+        pictures[i].read.Reset();
     }
     count = 0;
 }
@@ -34,12 +32,13 @@ void PicturePreload::Begin(HINSTANCE moduleInstance, const Utf16Unit* const* fil
     instance = moduleInstance;
     const uint32_t wanted = n < Capacity ? n : Capacity;
     for (uint32_t i = 0; i < wanted; i++) {
-        names[i] = fileNames[i];
-        bitmaps[i] = nullptr;
-        taken[i] = false;
+        Picture& picture = pictures[i];
+        picture.name = fileNames[i];
+        picture.bitmap.Reset();
+        picture.taken = false;
         count = i + 1;
-        read[i].Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!read[i].IsOpen()) {
+        picture.read.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!picture.read.IsOpen()) {
             Finish();
             return;
         }
@@ -55,18 +54,20 @@ DWORD WINAPI PicturePreload::Run(LPVOID self)
 {
     PicturePreload& preload = *static_cast<PicturePreload*>(self);
     for (uint32_t i = 0; i < preload.count; i++) {
-        preload.bitmaps[i] = IllustrationLayer::LoadIllustration(preload.instance, preload.names[i]);
-        SetEvent(preload.read[i].Get());
+        Picture& picture = preload.pictures[i];
+        picture.bitmap.Reset(IllustrationLayer::LoadIllustration(preload.instance, picture.name));
+        SetEvent(picture.read.Get());
     }
     return 0;
 }
 
 HBITMAP PicturePreload::Take(uint32_t i, HINSTANCE moduleInstance, const Utf16Unit* fileName)
 {
-    if (i < count && !taken[i] && names[i] == fileName) {
-        WaitForSingleObject(read[i].Get(), INFINITE);
-        taken[i] = true;
-        return bitmaps[i];
+    if (i < count && !pictures[i].taken && pictures[i].name == fileName) {
+        Picture& picture = pictures[i];
+        WaitForSingleObject(picture.read.Get(), INFINITE);
+        picture.taken = true;
+        return picture.bitmap.Release();
     }
     return IllustrationLayer::LoadIllustration(moduleInstance, fileName);
 }

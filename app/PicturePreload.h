@@ -32,13 +32,19 @@ private:
     static DWORD WINAPI Run(LPVOID self);
     void Finish();
 
+    // One picture to be read. Its bitmap stays here until it is taken; a
+    // picture taken once is loaded again when asked for again.
+    struct Picture {
+        const Utf16Unit* name = nullptr;
+        GdiObject<HBITMAP> bitmap;
+        // Set by the reading thread once the picture is read, so that the
+        // layout waits only for the picture it places.
+        KernelHandle read;
+        bool taken = false;
+    };
+
     KernelHandle thread;
     HINSTANCE instance;
-    const Utf16Unit* names[Capacity];
-    HBITMAP bitmaps[Capacity];
-    // Set by the reading thread once picture i is read, so that the layout
-    // waits only for the picture it places.
-    KernelHandle read[Capacity];
-    bool taken[Capacity];
+    Picture pictures[Capacity];
     uint32_t count;
 };

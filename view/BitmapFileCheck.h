@@ -2,107 +2,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-// How much of the start of a bitmap file the check reads before anything
-// else: the file header and the fields of the info header up to its colour
-// count.
-constexpr size_t BitmapCheckHeadBytes = 54;
+#include "view/BitmapLayout.h"
+#include "view/BitmapSource.h"
 
-// What one picture may cost to read, decode and keep. Past any of these the picture
-// is refused and shows as a missing one does. Nine pictures at the bounds,
-// beside a book at the loader's own bounds, keep start-up within a second of
-// the edition's and the program's memory under 400 MB (README, "Chapter
-// pictures").
+// The check a picture file passes before the system loader sees it. The
+// program runs it over the file it holds open for the loader
+// (CheckedPicture); the tests and the picture sweep run the same check over
+// bytes in memory (BitmapFilePasses).
 //
-// The file itself: well above what a picture at the bitmap bound stores.
-constexpr uint64_t PictureMostFileBytes = 16u << 20;
-// Either side, in pixels: the most the loader itself takes.
-constexpr uint32_t PictureMostSide = 65535;
-// The bitmap the loader makes is of the screen's depth; counted at 32 bits a
-// pixel, the deepest screen there is. It is kept for the program's life, and
-// the loader needs as much again while it converts the pixels.
-constexpr uint64_t PictureMostBitmapBytes = 8u << 20;
-// Run-length pixels need no bound of their own: the program decodes them
-// itself (RunLengthWalk), in one pass over the codes and the bitmap, both
-// bounded above. The system's decoder adds each stretch it paints to a clip
-// region, at a cost that grows with the stretches already in it, which no
-// count of the file's codes bounds well.
-
-// What the headers of a bitmap file say, read as the system loader reads
-// them.
-struct BitmapLayout {
-    int64_t width = 0;
-    int64_t height = 0; // negative: rows stored top-down
-    uint32_t bitCount = 0;
-    uint32_t compression = 0;
-    uint64_t pixelStart = 0; // offset in the file
-    uint64_t imageBytes = 0; // of run-length pixels: what the decoder reads
-    uint64_t coloursStart = 0; // offset of the colour table in the file
-    uint32_t colours = 0; // entries of the table that the pixels index
-
-    bool RunLength() const;
-    // Whether the system's decoder paints these run-length pixels at all:
-    // it draws nothing of a picture whose bit count is not that of its
-    // compression, or whose image size or width is 0, and leaves its
-    // bitmap black.
-    bool PaintsRunLength() const;
-};
-
-// Reads the layout from head (the file's first BitmapCheckHeadBytes bytes,
-// zeros past the end of a shorter file) and says whether the header, colour
-// table and plain pixel data that it describes all lie inside the file, as
-// far as the system loader reads them (how far the decoder reads run-length
-// pixels, RunLengthWalk finds). False also for a file that is no bitmap at all, or
-// one the loader cannot read: it would show nothing either way.
-//
-// The loader trusts the headers: it reads the colour table, and the pixels
-// from the pixel offset on, as far as the headers say, without a look at the
-// file's size; damage that sends it past the end of its view of the file
-// ends the program.
-bool ReadBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& layout);
-
-// The whole check of a file of fileBytes whose first count bytes are at hand
-// (the rest zeros), as the program makes it through the file itself.
-bool BitmapFilePasses(const uint8_t* bytes, size_t count, uint64_t fileBytes);
-
-// Whether the sides and the bitmap the loader makes stay within their bounds.
-bool BitmapSizeWithinBounds(const BitmapLayout& layout);
-
-// ReadBitmapLayout of a file within PictureMostFileBytes whose sides and
-// bitmap are within their bounds: all of the check but the run-length codes.
-bool ReadBoundedBitmapLayout(const uint8_t* head, uint64_t fileBytes, BitmapLayout& layout);
-
-// Walks run-length codes as the system's decoder does, from the pixel
-// offset on: as far as the image size, the last row or the end-of-picture
-// code, clamping each row at the width. The decoder keeps the padded byte
-// count of a literal run in a byte, so after the 256 bytes of a literal run
-// of 255 8-bit pixels it reads on from the pixels themselves, as codes; the
-// walk does too.
-//
-// Given pixels (width x height 0x00RRGGBB values, top row first, all 0), it
-// paints what the system's loader shows: each pixel a run or a literal sets,
-// through colours (the colour table, black past its end), once an end of
-// line, a jump or the end of the picture closes the stretch it lies in; the
-// stretch that no code closes, and every pixel no code sets, stay black.
-// Its cost is linear in the bytes walked and the pixels painted.
-class RunLengthWalk {
+// It reads the headers and refuses a file whose headers describe colours or
+// pixels outside it, or a cost past the bounds of view/BitmapLayout.h.
+// Run-length pixels it reads and walks as far as the system's decoder would
+// (RunLengthWalk), and decodes them in the same walk when that decoder
+// paints them, so that the system is handed a bitmap instead of the codes.
+class BitmapFileCheck {
 public:
-    explicit RunLengthWalk(const BitmapLayout& layout) : layout(layout) {}
+    // Reads source from its start; true when the picture may be loaded.
+    bool Run(BitmapSource& source);
 
-    // The bytes from the pixel offset on that the decoder may read: the
-    // stream handed to Walk is this long, or shorter when the file ends
-    // first.
-    uint64_t StreamBytes(uint64_t fileBytes) const;
-    // Walks stream (count bytes, see StreamBytes); false when the decoder
-    // would read past them. Paints into pixels when it is not null and
-    // the layout PaintsRunLength.
-    bool Walk(const uint8_t* stream, uint64_t count, const uint32_t* colourTable, uint32_t* pixels) const;
+    const BitmapLayout& Layout() const { return layout; }
+    // The decoded run-length pixels, width x height 0x00RRGGBB values, top
+    // row first; null when the system loader is to read the file itself.
+    const uint32_t* Pixels() const { return pixels.get(); }
 
 private:
-    const BitmapLayout& layout;
+    // Reads the colour table and the codes, which follow the head in
+    // source, and walks them.
+    bool WalkRunLength(BitmapSource& source, const uint8_t* head, size_t headBytes);
+
+    BitmapLayout layout;
+    std::unique_ptr<uint32_t[]> pixels;
 };
 
-// The colours a picture's run-length pixels index, as 0x00RRGGBB: the
-// layout's colours entries of the table in file (whose first count bytes are
-// at hand), black past them.
-void ReadRunLengthColours(const BitmapLayout& layout, const uint8_t* file, uint64_t count, uint32_t colourTable[256]);
+// BitmapFileCheck over a file of fileBytes whose first count bytes are at
+// hand (the rest zeros).
+bool BitmapFilePasses(const uint8_t* bytes, size_t count, uint64_t fileBytes);

@@ -41,7 +41,7 @@ public:
     // is no disk file, is no bitmap the loader takes, its headers describe
     // colours or pixels that lie outside the file (the system loader would
     // read past its end), or it lies past the bounds of
-    // view/BitmapFileCheck.h. Run-length pixels are decoded by the program,
+    // view/BitmapLayout.h. Run-length pixels are decoded by the program,
     // any others by the system loader.
     HBITMAP PlaceIllustration(uint32_t index, const Utf16Unit* fileName, int32_t top, int32_t left);
     // The same with the bitmap already made by LoadIllustration; the entry

@@ -11,11 +11,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "AppDriver.h"
 #include "app/Application.h"
 #include "app/BookWindow.h"
 #include "app/Edition.h"
+#include "tests/harness/BitmapFile.h"
 
 namespace {
 
@@ -50,13 +52,14 @@ uint64_t Shoot(HWND hwnd, const char* name)
     uint64_t hash = Mix(Mix(Seed, shot.Width()), shot.Height());
     for (uint32_t p : shot.Pixels())
         hash = Mix(hash, p & 0xFFFFFF);
-    const DWORD bytes = static_cast<DWORD>(shot.Pixels().size() * sizeof(uint32_t));
-    const BITMAPFILEHEADER file = {0x4D42, 54 + bytes, 0, 0, 54};
-    const BITMAPINFOHEADER info = {40, shot.Width(), -shot.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    BitmapFile file;
+    file.width = shot.Width();
+    file.height = -shot.Height();
+    file.bitCount = 32;
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(shot.Pixels().data());
+    const std::vector<uint8_t> bytes = file.Bytes({pixels, pixels + shot.Pixels().size() * sizeof(uint32_t)});
     if (FILE* f = std::fopen((std::string(PICTURE_DIR) + "/" + name).c_str(), "wb")) {
-        std::fwrite(&file, sizeof(file), 1, f);
-        std::fwrite(&info, sizeof(info), 1, f);
-        std::fwrite(shot.Pixels().data(), 1, bytes, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     return hash;

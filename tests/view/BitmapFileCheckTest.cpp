@@ -9,6 +9,7 @@
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
 #include "view/BitmapFileCheck.h"
+#include "view/RunLengthWalk.h"
 
 namespace {
 
@@ -99,6 +100,19 @@ TEST(BitmapFileCheck, PicturesJustInsideTheCostBoundsPassAndJustPastThemAreRefus
     };
     for (const auto& c : cases)
         EXPECT_EQ(Passes(c.bytes, c.bytes.size()), c.passes) << c.name;
+}
+
+TEST(BitmapFileCheck, RunLengthPixelsTheSystemDecoderPaintsAreNeverLeftToIt)
+{
+    // Wine's decoder freezes the window for seconds over these 16 x 65,535
+    // pixels, rows at alternating places and then rows alike.
+    for (uint32_t depth : {8u, 4u}) {
+        const std::vector<uint8_t> b = RunLengthPicture(depth, 16, 65535, AlternatingThenAlike(2000, 65535));
+        BitmapBytes source(b.data(), b.size(), b.size());
+        BitmapFileCheck check;
+        EXPECT_TRUE(check.Run(source)) << depth;
+        EXPECT_NE(check.Pixels(), nullptr) << depth;
+    }
 }
 
 // Pixels of a small run-length picture as its decoder shows them, top row

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "LayerHost.h"
+#include "tests/harness/BitmapFile.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
-#include "view/BitmapFileCheck.h"
+#include "view/BitmapLayout.h"
 #include "view/IllustrationLayer.h"
 
 namespace {
@@ -20,26 +21,20 @@ std::vector<uint8_t> SolidBitmap(int32_t width, int32_t height, COLORREF color)
 {
     const uint32_t row = ((static_cast<uint32_t>(width) * 24 + 31) / 32) * 4;
     const uint32_t data = row * static_cast<uint32_t>(height < 0 ? -height : height);
-    std::vector<uint8_t> b(54 + data, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(width));
-    Put32(b, 22, static_cast<uint32_t>(height));
-    Put16(b, 26, 1);
-    Put16(b, 28, 24);
-    Put32(b, 34, data);
+    std::vector<uint8_t> pixels(data, 0);
     for (uint32_t y = 0; y < data / row; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = &b[54 + y * row + static_cast<uint32_t>(x) * 3];
+            uint8_t* p = &pixels[y * row + static_cast<uint32_t>(x) * 3];
             p[0] = GetBValue(color);
             p[1] = GetGValue(color);
             p[2] = GetRValue(color);
         }
     }
-    return b;
+    BitmapFile file;
+    file.width = width;
+    file.height = height;
+    file.imageBytes = data;
+    return file.Bytes(pixels);
 }
 
 bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)

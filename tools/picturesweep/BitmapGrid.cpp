@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "tests/harness/BitmapFile.h"
+
 namespace {
 
 constexpr uint32_t Width = 24;
@@ -18,12 +20,6 @@ struct Layout {
     uint32_t compression;
     uint32_t colours; // entries of the colour table; 0: all that the depth has
 };
-
-void Append32(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.resize(b.size() + 4);
-    Put32(b, b.size() - 4, v);
-}
 
 bool IsRunLength(uint32_t compression)
 {
@@ -72,50 +68,24 @@ std::vector<uint8_t> Pixels(const Layout& l, uint32_t width, uint32_t height)
 // with the pixel offset pointing right after them.
 std::vector<uint8_t> Headers(const Layout& l, uint32_t width, uint32_t height, uint32_t imageBytes)
 {
-    std::vector<uint8_t> b(FileHeaderBytes + l.headerBytes, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 14, l.headerBytes);
-    if (l.headerBytes == 12) {
-        Put16(b, 18, width);
-        Put16(b, 20, height);
-        Put16(b, 22, 1);
-        Put16(b, 24, l.depth);
-    } else {
-        Put32(b, 18, width);
-        Put32(b, 22, height);
-        Put16(b, 26, 1);
-        Put16(b, 28, l.depth);
-        Put32(b, 30, l.compression);
-        Put32(b, 34, imageBytes);
-        Put32(b, 38, 2835);
-        Put32(b, 42, 2835);
-        if (l.colours != 0)
-            Put32(b, 46, l.colours);
-    }
-    const uint32_t masks[] = {l.depth == 16 ? 0xF800u : 0xFF0000u, l.depth == 16 ? 0x07E0u : 0xFF00u,
-                              l.depth == 16 ? 0x001Fu : 0xFFu};
-    if (l.headerBytes > 40) {
-        for (uint32_t i = 0; i < 3; ++i)
-            Put32(b, FileHeaderBytes + 40 + i * 4, masks[i]);
-        if (l.headerBytes >= 108)
-            Put32(b, FileHeaderBytes + 56, 0x73524742); // sRGB colour space
-    } else if (l.compression == BitFields) {
-        for (uint32_t mask : masks)
-            Append32(b, mask);
-    }
-    for (uint32_t i = 0; i < TableEntries(l); ++i) {
-        // Two-colour pictures are mostly black and white, which the loader
-        // reads as a monochrome bitmap.
-        const uint32_t colour = l.depth == 1 ? (i == 1 ? 0xFFFFFFu : 0u) : i == 1 ? 0xFF0000u : 0x808080u;
-        if (l.headerBytes == 12)
-            b.insert(b.end(), {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                               static_cast<uint8_t>(colour >> 16)});
-        else
-            Append32(b, colour);
-    }
-    Put32(b, 10, static_cast<uint32_t>(b.size()));
-    return b;
+    BitmapFile f;
+    f.headerBytes = l.headerBytes;
+    f.width = static_cast<int32_t>(width);
+    f.height = static_cast<int32_t>(height);
+    f.bitCount = l.depth;
+    f.compression = l.compression;
+    f.imageBytes = imageBytes;
+    f.pixelsPerMetre = 2835;
+    f.coloursUsed = l.colours;
+    f.colourSpace = 0x73524742; // sRGB
+    if (l.headerBytes > 40 || l.compression == BitFields)
+        f.masks = {l.depth == 16 ? 0xF800u : 0xFF0000u, l.depth == 16 ? 0x07E0u : 0xFF00u,
+                   l.depth == 16 ? 0x001Fu : 0xFFu};
+    // Two-colour pictures are mostly black and white, which the loader reads
+    // as a monochrome bitmap.
+    for (uint32_t i = 0; i < TableEntries(l); ++i)
+        f.colours.push_back(l.depth == 1 ? (i == 1 ? 0xFFFFFFu : 0u) : i == 1 ? 0xFF0000u : 0x808080u);
+    return f.Bytes();
 }
 
 std::vector<uint8_t> WellFormed(const Layout& l)
@@ -220,18 +190,6 @@ void AddOffsets(const Layout& l, std::vector<GridBitmap>& out)
 }
 
 } // namespace
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
 
 std::vector<GridBitmap> MakeBitmapGrid()
 {

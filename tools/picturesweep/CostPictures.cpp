@@ -7,42 +7,29 @@
 #include <string>
 #include <utility>
 
-#include "tools/picturesweep/BitmapGrid.h"
-#include "view/BitmapFileCheck.h"
+#include "tests/harness/BitmapFile.h"
+#include "view/BitmapLayout.h"
 
 namespace {
 
-constexpr uint32_t FileHeaderBytes = 14;
-constexpr uint32_t InfoHeaderBytes = 40;
 enum Compression : uint32_t { Plain = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3 };
 
 std::vector<uint8_t> Headers(uint32_t depth, uint32_t compression, uint32_t width, uint32_t height,
                              uint32_t imageBytes)
 {
-    const uint32_t colours = depth <= 8 ? 1u << depth : 0;
-    const uint32_t masks = compression == BitFields ? 3 : 0;
-    std::vector<uint8_t> b(FileHeaderBytes + InfoHeaderBytes + masks * 4 + colours * 4, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, static_cast<uint32_t>(b.size()));
-    Put32(b, 14, InfoHeaderBytes);
-    Put32(b, 18, width);
-    Put32(b, 22, height);
-    Put16(b, 26, 1);
-    Put16(b, 28, depth);
-    Put32(b, 30, compression);
-    Put32(b, 34, imageBytes);
-    size_t at = FileHeaderBytes + InfoHeaderBytes;
-    if (masks != 0) {
+    BitmapFile f;
+    f.width = static_cast<int32_t>(width);
+    f.height = static_cast<int32_t>(height);
+    f.bitCount = depth;
+    f.compression = compression;
+    f.imageBytes = imageBytes;
+    if (compression == BitFields) {
         const bool d16 = depth == 16;
-        for (uint32_t mask : {d16 ? 0xF800u : 0xFF0000u, d16 ? 0x07E0u : 0xFF00u, d16 ? 0x001Fu : 0xFFu}) {
-            Put32(b, at, mask);
-            at += 4;
-        }
+        f.masks = {d16 ? 0xF800u : 0xFF0000u, d16 ? 0x07E0u : 0xFF00u, d16 ? 0x001Fu : 0xFFu};
     }
-    for (uint32_t i = 0; i < colours; ++i, at += 4)
-        Put32(b, at, i == 1 ? 0xFF0000u : i == 0 ? 0u : 0x808080u);
-    return b;
+    for (uint32_t i = 0; depth <= 8 && i < 1u << depth; ++i)
+        f.colours.push_back(i == 1 ? 0xFF0000u : i == 0 ? 0u : 0x808080u);
+    return f.Bytes();
 }
 
 void Pair(std::vector<uint8_t>& codes, uint8_t a, uint8_t b)

@@ -12,8 +12,8 @@
 //       good picture has in the current directory, and loaded by that name
 //       through the program's own path
 //   picture_sweep cost-write DIR            writes the pictures of the cost
-//       sweep into DIR, and DIR\cost.list: name, file bytes, the spans the
-//       check counts, its verdict
+//       sweep into DIR, and DIR\cost.list: name, file bytes, the check's
+//       verdict
 //   picture_sweep cost LIST INDEX unchecked|checked   loads picture INDEX of
 //       LIST once, straight through the system loader or through the
 //       program's own path, and prints "INDEX NAME MS KEPT PEAK RESULT W H
@@ -46,9 +46,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/BitmapFile.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
 #include "view/BitmapFileCheck.h"
+#include "view/RunLengthWalk.h"
 #include "view/IllustrationLayer.h"
 
 namespace {
