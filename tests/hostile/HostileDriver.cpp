@@ -717,16 +717,17 @@ int RunExits(const std::wstring& program, const std::wstring& folder, unsigned r
                 break;
             continue;
         }
+        const DWORD delay = delays[run % 4];
         run++;
         session.Click("right-click", WM_RBUTTONDOWN, WM_RBUTTONUP, words);
-        Sleep(delays[run % 4]);
+        Sleep(delay);
         const bool dialog = !session.OtherWindows().empty();
         PostMessageW(session.Window(), WM_CLOSE, 0, 0);
         const DWORD closed = GetTickCount();
         const bool ended = WaitForSingleObject(session.Process(), ProgramSession::ExitMilliseconds) == WAIT_OBJECT_0;
         const DWORD took = GetTickCount() - closed;
         times.push_back(took);
-        Report("exit_ms", std::to_string(delays[run % 4]) + " " + std::to_string(took) + (dialog ? " dialog" : ""));
+        Report("exit_ms", std::to_string(delay) + " " + std::to_string(took) + (dialog ? " dialog" : ""));
         if (!ended)
             TerminateProcess(session.Process(), 1);
         slow += took > LimitMilliseconds ? 1 : 0;
