@@ -3,62 +3,6 @@
 #include <cstdio>
 #include <random>
 
-namespace {
-
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring full = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileW(full.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<std::pair<DWORD, HWND>*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (owner == search->first && std::wstring(className) == L"Vellumar") {
-        search->second = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
-TempFolder::TempFolder()
-{
-    wchar_t base[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, base);
-    static unsigned counter = 0;
-    for (;;) {
-        path = std::wstring(base) + L"vmtest_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-               std::to_wstring(counter++);
-        if (CreateDirectoryW(path.c_str(), nullptr))
-            break;
-    }
-}
-
-TempFolder::~TempFolder()
-{
-    RemoveTree(path);
-}
-
 void WriteBytes(const std::wstring& file, const std::string& bytes)
 {
     FILE* f = _wfopen(file.c_str(), L"wb");
@@ -147,19 +91,12 @@ std::vector<std::u16string> FillerParagraphs(size_t n, unsigned seed)
     return result;
 }
 
-std::wstring SettingsFilePath()
-{
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    return std::wstring(windows) + L"\\velmark.ini";
-}
-
 int ReadSavedShift()
 {
     // Read as a file rather than through the profile functions, which may
     // keep an earlier copy of it.
     std::string bytes;
-    if (!ReadBytes(SettingsFilePath(), bytes))
+    if (!ReadBytes(SharedSettingsFile(), bytes))
         return -1;
     const std::string key = "TheHarrowdeneVertshift=";
     const size_t at = bytes.find(key);
@@ -170,12 +107,7 @@ int ReadSavedShift()
 
 void WriteSavedShift(int shift)
 {
-    WriteBytes(SettingsFilePath(), "[Start]\r\nTheHarrowdeneVertshift=" + std::to_string(shift) + "\r\n");
-}
-
-void DeleteSettings()
-{
-    DeleteFileW(SettingsFilePath().c_str());
+    WriteBytes(SharedSettingsFile(), "[Start]\r\nTheHarrowdeneVertshift=" + std::to_string(shift) + "\r\n");
 }
 
 std::wstring WindowsPathOf(const char* unixPath)
@@ -191,43 +123,34 @@ std::wstring ProgramPath()
     return WindowsPathOf(VELLUMARK_EXE);
 }
 
-RunningProgram::RunningProgram(const std::wstring& workingFolder) : process(), hwnd(nullptr)
+RunningProgram::RunningProgram(const std::wstring& workingFolder) : hwnd(nullptr)
 {
-    std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, workingFolder.c_str(), &startup,
-                   &process);
+    process.Start(ProgramPath(), workingFolder);
 }
 
 RunningProgram::~RunningProgram()
 {
-    if (process.hProcess != nullptr) {
-        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
-            Close(5000);
-        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
+    if (process.Alive())
+        Close(5000);
+    if (process.Alive())
+        TerminateProcess(process.Process(), 1);
 }
 
 bool RunningProgram::WaitForWindow(DWORD milliseconds)
 {
-    if (process.hProcess == nullptr)
+    if (process.Process() == nullptr)
         return false;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < milliseconds) {
-        std::pair<DWORD, HWND> search(process.dwProcessId, nullptr);
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+        const std::vector<HWND> found = process.Windows(true, false);
         // The title is set by start-up, after the layout; the timer runs from
         // then on, so one round trip later the book is ready.
-        if (search.second != nullptr && GetWindowTextLengthW(search.second) > 0) {
-            hwnd = search.second;
+        if (!found.empty() && GetWindowTextLengthW(found.front()) > 0) {
+            hwnd = found.front();
             Sync();
             return true;
         }
-        if (WaitForSingleObject(process.hProcess, 50) != WAIT_TIMEOUT)
+        if (WaitForSingleObject(process.Process(), 50) != WAIT_TIMEOUT)
             return false;
     }
     return false;
@@ -235,7 +158,7 @@ bool RunningProgram::WaitForWindow(DWORD milliseconds)
 
 bool RunningProgram::Alive() const
 {
-    return process.hProcess != nullptr && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    return process.Alive();
 }
 
 LRESULT RunningProgram::Send(UINT message, WPARAM wParam, LPARAM lParam) const
@@ -261,25 +184,13 @@ std::wstring RunningProgram::Title() const
 
 bool RunningProgram::Close(DWORD milliseconds)
 {
-    if (process.hProcess == nullptr)
+    if (process.Process() == nullptr)
         return false;
     if (hwnd != nullptr)
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.hProcess, milliseconds) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(process.Process(), milliseconds) != WAIT_OBJECT_0)
         return false;
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    return code == 0;
-}
-
-COLORREF ClientPixel(HWND hwnd, int x, int y)
-{
-    POINT p = {x, y};
-    ClientToScreen(hwnd, &p);
-    HDC screen = GetDC(nullptr);
-    const COLORREF color = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return color;
+    return process.ExitCode() == 0;
 }
 
 HWND WaitForDialog(HWND owner, const wchar_t* caption, DWORD milliseconds)
@@ -293,60 +204,4 @@ HWND WaitForDialog(HWND owner, const wchar_t* caption, DWORD milliseconds)
             return nullptr;
         Sleep(25);
     }
-}
-
-ClientCapture::ClientCapture(HWND hwnd) : width(0), height(0)
-{
-    RECT client = {};
-    GetClientRect(hwnd, &client);
-    width = client.right;
-    height = client.bottom;
-    if (width <= 0 || height <= 0)
-        return;
-    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    // Wine paints a window into a surface of its own and hands it to the X
-    // server some time later, even after GdiFlush: the screen can lag behind
-    // the window by a few hundred milliseconds on a busy machine. A window of
-    // this process is read through a device context of its own, which reads
-    // that surface; another program's window can only be read off the screen.
-    DWORD process = 0;
-    GetWindowThreadProcessId(hwnd, &process);
-    const bool own = process == GetCurrentProcessId();
-    POINT origin = {0, 0};
-    if (!own)
-        ClientToScreen(hwnd, &origin);
-    HDC screen = own ? GetDCEx(hwnd, nullptr, DCX_CACHE) : GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(own ? hwnd : nullptr, screen);
-}
-
-COLORREF ClientCapture::At(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return CLR_INVALID;
-    const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
-
-int ClientCapture::Count(const RECT& area, COLORREF color) const
-{
-    int n = 0;
-    for (int y = area.top < 0 ? 0 : area.top; y < area.bottom && y < height; y++)
-        for (int x = area.left < 0 ? 0 : area.left; x < area.right && x < width; x++)
-            n += At(x, y) == color ? 1 : 0;
-    return n;
 }

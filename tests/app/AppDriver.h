@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/ClientCapture.h"
+#include "tests/harness/ProgramProcess.h"
+#include "tests/harness/SettingsFiles.h"
+#include "tests/harness/TempFolder.h"
+
 // Helpers for the tests that start the real program under Wine and drive its
 // window with messages.
-
-// A fresh folder under the temporary directory, removed with its files.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::wstring& Path() const { return path; }
-    std::wstring File(const std::wstring& name) const { return path + L"\\" + name; }
-
-private:
-    std::wstring path;
-};
 
 // Writes UTF-16 little-endian text with a byte-order mark.
 void WriteUtf16File(const std::wstring& file, const std::u16string& text);
@@ -35,12 +26,10 @@ std::u16string JoinParagraphs(const std::vector<std::u16string>& paragraphs);
 // n paragraphs of filler words, each long enough to wrap over a few lines.
 std::vector<std::u16string> FillerParagraphs(size_t n, unsigned seed);
 
-// The settings file in the Windows directory.
-std::wstring SettingsFilePath();
-// The saved shift, or -1 when the file or the key is missing.
+// The saved shift in the settings file of the Windows directory, or -1
+// when the file or the key is missing.
 int ReadSavedShift();
 void WriteSavedShift(int shift);
-void DeleteSettings();
 
 // The program, started in a working folder; closed (or ended) on destruction.
 class RunningProgram {
@@ -65,7 +54,7 @@ public:
     bool Close(DWORD milliseconds = 10000);
 
 private:
-    PROCESS_INFORMATION process;
+    ProgramProcess process;
     HWND hwnd;
 };
 
@@ -77,23 +66,3 @@ std::wstring WindowsPathOf(const char* unixPath);
 // A visible dialog of any process with this caption and owner, waited for;
 // null when none shows within the time.
 HWND WaitForDialog(HWND owner, const wchar_t* caption, DWORD milliseconds = 5000);
-
-// The window's client area as it was last painted.
-class ClientCapture {
-public:
-    explicit ClientCapture(HWND hwnd);
-    COLORREF At(int x, int y) const;
-    // Pixels of the colour in the rectangle (clipped to the client area).
-    int Count(const RECT& area, COLORREF color) const;
-    int Width() const { return width; }
-    int Height() const { return height; }
-    const std::vector<uint32_t>& Pixels() const { return pixels; }
-
-private:
-    int width;
-    int height;
-    std::vector<uint32_t> pixels; // top-down rows of 0x00RRGGBB
-};
-
-// The screen pixel at a client point of the window.
-COLORREF ClientPixel(HWND hwnd, int x, int y);

@@ -53,16 +53,13 @@ protected:
         WriteUtf16File(folder->File(L"book.txt"), JoinParagraphs(paragraphs));
         WriteTranslations(*folder);
         DeleteSettings();
-        SetCurrentDirectoryW(folder->Path().c_str());
+        folder->MakeCurrent();
         GetApplication()->Start(GetModuleHandleW(nullptr), SW_SHOW);
         Pump();
     }
 
     static void TearDownTestSuite()
     {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        SetCurrentDirectoryW(temp);
         delete folder;
     }
 

@@ -59,7 +59,7 @@ void ReadingTest::SetUpTestSuite()
     folder = new TempFolder();
     WriteBookFiles(*folder);
     DeleteSettings();
-    SetCurrentDirectoryW(folder->Path().c_str());
+    folder->MakeCurrent();
     GetApplication()->Start(GetModuleHandleW(nullptr), SW_SHOW);
     // The first track; narration reads it only when it starts.
     WriteTrackOf(*folder, 0);
@@ -69,9 +69,6 @@ void ReadingTest::SetUpTestSuite()
 void ReadingTest::TearDownTestSuite()
 {
     StopNarration();
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    SetCurrentDirectoryW(temp);
     delete folder;
 }
 

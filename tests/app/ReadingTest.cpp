@@ -9,6 +9,7 @@
 #include "audio/PlaybackController.h"
 #include "tests/audio/HookGate.h"
 #include "core/CriticalLock.h"
+#include "core/WinHandles.h"
 
 namespace {
 
@@ -191,26 +192,25 @@ TEST_F(ReadingTest, CyrillicTranslationIsDrawnInItsCodePage)
     EXPECT_EQ(std::wstring(b.Text()), source);
     EXPECT_EQ(b.charset, 0);
     const wchar_t* measured = source.c_str();
-    HFONT reference = CreateFontW(18, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
-                                  FF_ROMAN | DEFAULT_PITCH, L"Tahoma");
+    GdiObject<HFONT> reference(CreateFontW(18, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0,
+                                           FF_ROMAN | DEFAULT_PITCH, L"Tahoma"));
 #else
     char converted[64] = {};
     WideCharToMultiByte(1251, 0, source.c_str(), static_cast<int>(source.size()), converted, 63, nullptr, nullptr);
     EXPECT_EQ(std::string(b.Text()), std::string(converted));
     EXPECT_EQ(b.charset, 204);
     const wchar_t* measured = source.c_str();
-    HFONT reference = CreateFontW(18, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, 0, 0, 0,
-                                  FF_ROMAN | DEFAULT_PITCH, L"Tahoma");
+    GdiObject<HFONT> reference(CreateFontW(18, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, 0, 0, 0,
+                                           FF_ROMAN | DEFAULT_PITCH, L"Tahoma"));
 #endif
     // The balloon measured Cyrillic letters, not the Western letters that
     // share their byte values.
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(memory, reference);
+    MemoryDC memory(CreateCompatibleDC(nullptr));
     RECT extent = {0, 0, 0, 0};
-    DrawTextW(memory, measured, -1, &extent, DT_CALCRECT);
-    SelectObject(memory, old);
-    DeleteObject(reference);
-    DeleteDC(memory);
+    {
+        ObjectSelection selected(memory.Get(), reference.Get());
+        DrawTextW(memory.Get(), measured, -1, &extent, DT_CALCRECT);
+    }
     EXPECT_EQ(b.textWidth, extent.right);
 
     // The letters are on screen: the text rectangle is not all fill.

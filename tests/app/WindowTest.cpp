@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppDriver.h"
+#include "tests/harness/SavedHttpHandler.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ protected:
 TEST_F(WindowTest, OpensMaximisedTitledWithItsMenus)
 {
     WriteBook(60);
+    // A per-user copy, which start-up prefers when it is the later, goes too.
+    const std::wstring user = UserSettingsFile();
+    CreateDirectoryW(user.substr(0, user.rfind(L'\\')).c_str(), nullptr);
+    WriteBytes(user, "[Start]\r\nTheHarrowdeneVertshift=1000\r\n");
     DeleteSettings();
     RunningProgram program(folder.Path());
     ASSERT_TRUE(program.WaitForWindow());
@@ -44,12 +49,13 @@ TEST_F(WindowTest, OpensMaximisedTitledWithItsMenus)
     EXPECT_EQ(ReadSavedShift(), 0);
 
     // The text is drawn in black on the window's background.
+    const ClientCapture page(hwnd);
     int dark = 0;
     for (int x = 0; x < 1200; x += 2)
         for (int y = 40; y < 70; y += 1)
-            dark += GetRValue(ClientPixel(hwnd, x, y)) < 100 ? 1 : 0;
+            dark += GetRValue(page.At(x, y)) < 100 ? 1 : 0;
     EXPECT_GT(dark, 20);
-    EXPECT_EQ(ClientPixel(hwnd, 5, 300), RGB(255, 255, 255));
+    EXPECT_EQ(page.At(5, 300), RGB(255, 255, 255));
 
     EXPECT_TRUE(program.Close());
 }
@@ -248,45 +254,15 @@ protected:
         WriteBook(5);
     }
 
-    // The prefix's own handler is put back afterwards.
-    void TearDown() override
-    {
-        if (saved)
-            SetHandler(previous);
-    }
-
-    static std::wstring Handler(bool& found)
-    {
-        wchar_t value[1024] = {};
-        DWORD size = sizeof(value);
-        found = RegGetValueW(HKEY_CLASSES_ROOT, HandlerKey, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) ==
-                ERROR_SUCCESS;
-        return value;
-    }
-
-    static void SetHandler(const std::wstring& command)
-    {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, HandlerKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return;
-        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
-
     void Register(const std::wstring& command)
     {
-        if (!saved)
-            previous = Handler(saved);
-        SetHandler(command);
+        SavedHttpHandler::Register(command);
         bool found = false;
-        ASSERT_EQ(Handler(found), command);
+        ASSERT_EQ(SavedHttpHandler::Registered(found), command);
     }
 
-    static constexpr const wchar_t* HandlerKey = L"http\\shell\\open\\command";
-    bool saved = false;
-    std::wstring previous;
+    // The prefix's own handler is put back afterwards.
+    SavedHttpHandler handler;
 
     std::vector<std::wstring> Launched(size_t expected)
     {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "audio/AudioPlayer.h"
 #include "audio/PlaybackOwner.h"
 #include "book/SyncFragment.h"
+#include "tests/harness/TempFolder.h"
 
 struct WavLayout {
     uint16_t formatTag = 1;
@@ -115,37 +117,12 @@ class TrackFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        GetCurrentDirectoryA(MAX_PATH, previous);
-        folder = std::string(temp) + "vm_audio_" + std::to_string(GetCurrentProcessId()) + "_" +
-                 std::to_string(++serial);
-        CreateDirectoryA(folder.c_str(), nullptr);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+        folder = std::make_unique<TempFolder>();
+        ASSERT_TRUE(folder->MakeCurrent());
     }
-    void TearDown() override
-    {
-        SetCurrentDirectoryA(previous);
-        WIN32_FIND_DATAA fd;
-        HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &fd);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                std::string p = folder + "\\" + fd.cFileName;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    if (fd.cFileName[0] != '.')
-                        RemoveDirectoryA(p.c_str());
-                } else {
-                    DeleteFileA(p.c_str());
-                }
-            } while (FindNextFileA(f, &fd));
-            FindClose(f);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
+    void TearDown() override { folder.reset(); }
 
-    std::string folder;
-    char previous[MAX_PATH];
-    static inline int serial = 0;
+    std::unique_ptr<TempFolder> folder;
 };
 
 struct OwnerEvent {

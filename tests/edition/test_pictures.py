@@ -1,5 +1,4 @@
 import os
-import struct
 import sys
 import tempfile
 import unittest
@@ -7,6 +6,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixture  # noqa: E402,F401  (puts the generators on the path)
 import pictures  # noqa: E402
+import bmpfile  # noqa: E402  (on the path once pictures is imported)
 
 # The names and the room the reading view leaves for each picture.
 EXPECTED = [
@@ -25,13 +25,7 @@ NARROW_SCREEN = 1024
 
 def read_bmp(path):
     with open(path, "rb") as f:
-        data = f.read()
-    magic, size, _, _, offset = struct.unpack_from("<2sIHHI", data, 0)
-    (header_size, width, height, planes, bits, compression,
-     image_size) = struct.unpack_from("<IiiHHII", data, 14)
-    return dict(data=data, magic=magic, size=size, offset=offset, header_size=header_size,
-                width=width, height=height, planes=planes, bits=bits,
-                compression=compression, image_size=image_size)
+        return bmpfile.read_headers(f.read())
 
 
 class PicturesTest(unittest.TestCase):

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "core/WinHandles.h"
+
 namespace {
 
 TEST(Harness, WaveOutPlaysABufferToCompletion)
@@ -22,11 +24,12 @@ TEST(Harness, WaveOutPlaysABufferToCompletion)
     format.nBlockAlign = 2;
     format.nAvgBytesPerSec = 44100;
 
-    HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    KernelHandle done(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     HWAVEOUT device = nullptr;
-    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done), 0, CALLBACK_EVENT),
-              MMSYSERR_NOERROR);
-    WaitForSingleObject(done, 1000); // the open notification
+    ASSERT_EQ(
+        waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done.Get()), 0, CALLBACK_EVENT),
+        MMSYSERR_NOERROR);
+    WaitForSingleObject(done.Get(), 1000); // the open notification
 
     std::vector<short> samples(2205); // 0.1 s of a square wave
     for (size_t i = 0; i < samples.size(); ++i)
@@ -39,13 +42,12 @@ TEST(Harness, WaveOutPlaysABufferToCompletion)
 
     DWORD waited = 0;
     while (!(header.dwFlags & WHDR_DONE) && waited < 10000) {
-        WaitForSingleObject(done, 100);
+        WaitForSingleObject(done.Get(), 100);
         waited += 100;
     }
     EXPECT_TRUE(header.dwFlags & WHDR_DONE) << "buffer never came back";
     EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(header)), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
-    CloseHandle(done);
 }
 
 LRESULT CALLBACK PaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -53,10 +55,9 @@ LRESULT CALLBACK PaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        HBRUSH green = CreateSolidBrush(RGB(0, 159, 0));
+        GdiObject<HBRUSH> green(CreateSolidBrush(RGB(0, 159, 0)));
         RECT box = {10, 10, 50, 50};
-        FillRect(dc, &box, green);
-        DeleteObject(green);
+        FillRect(dc, &box, green.Get());
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -81,10 +82,11 @@ TEST(Harness, WindowDrawingCanBeReadBack)
             DispatchMessageW(&msg);
         Sleep(10);
     }
-    HDC dc = GetDC(hwnd);
-    EXPECT_EQ(GetPixel(dc, 30, 30), RGB(0, 159, 0));
-    EXPECT_EQ(GetPixel(dc, 100, 100), RGB(255, 255, 255));
-    ReleaseDC(hwnd, dc);
+    {
+        WindowDC dc(hwnd);
+        EXPECT_EQ(GetPixel(dc.Get(), 30, 30), RGB(0, 159, 0));
+        EXPECT_EQ(GetPixel(dc.Get(), 100, 100), RGB(255, 255, 255));
+    }
     DestroyWindow(hwnd);
     UnregisterClassW(L"HarnessProbe", wc.hInstance);
 }

@@ -58,6 +58,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -65,6 +66,8 @@
 
 #include "ProgramSession.h"
 #include "app/Application.h"
+#include "tests/harness/SavedHttpHandler.h"
+#include "tests/harness/SettingsFiles.h"
 
 namespace {
 
@@ -80,54 +83,6 @@ void Report(const char* name, const std::string& value)
     std::printf("%s=%s\n", name, value.c_str());
     std::fflush(stdout);
 }
-
-// Takes the registered "http" command away for the life of the object, from
-// both places the merged class view reads it, and puts it back.
-class HttpHandlerAbsence {
-public:
-    HttpHandlerAbsence()
-    {
-        for (Saved& s : saved) {
-            wchar_t value[2048] = {};
-            DWORD size = sizeof(value);
-            s.present = RegGetValueW(s.root, Key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS;
-            s.value = value;
-            if (s.present)
-                RegDeleteKeyW(s.root, Key);
-        }
-    }
-    ~HttpHandlerAbsence()
-    {
-        for (const Saved& s : saved) {
-            if (!s.present)
-                continue;
-            RegKey key;
-            if (RegCreateKeyExW(s.root, Key, 0, nullptr, 0, KEY_WRITE, nullptr, key.Receive(), nullptr) ==
-                ERROR_SUCCESS)
-                RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(s.value.c_str()),
-                               static_cast<DWORD>((s.value.size() + 1) * sizeof(wchar_t)));
-        }
-    }
-    HttpHandlerAbsence(const HttpHandlerAbsence&) = delete;
-    HttpHandlerAbsence& operator=(const HttpHandlerAbsence&) = delete;
-
-    static bool Registered()
-    {
-        wchar_t value[2048] = {};
-        DWORD size = sizeof(value);
-        return RegGetValueW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", nullptr, RRF_RT_REG_SZ, nullptr, value,
-                            &size) == ERROR_SUCCESS;
-    }
-
-private:
-    static constexpr const wchar_t* Key = L"Software\\Classes\\http\\shell\\open\\command";
-    struct Saved {
-        HKEY root;
-        bool present;
-        std::wstring value;
-    };
-    Saved saved[2] = {{HKEY_CURRENT_USER, false, {}}, {HKEY_LOCAL_MACHINE, false, {}}};
-};
 
 // Processes the program started, by their names.
 std::vector<std::wstring> ChildProcesses(DWORD parent)
@@ -191,7 +146,7 @@ bool FindFirstWords(HWND window, POINT& at)
     do {
         POINT dark = {};
         const bool painted = GetUpdateRect(window, nullptr, FALSE) == FALSE;
-        const bool found = painted && ClientPicture(window).FirstDark(dark);
+        const bool found = painted && ClientCapture(window).FirstDark(dark);
         if (found && seen && dark.x == last.x && dark.y == last.y)
             break;
         seen = found;
@@ -235,7 +190,7 @@ bool SecondChapterPicture(ProgramSession& session, int& pixels)
     pixels = 0;
     const DWORD start = GetTickCount();
     while (pixels < PicturePixels && GetTickCount() - start < 1500 && session.Alive()) {
-        pixels = std::max(pixels, ClientPicture(session.Window()).CountColourful(SpokenColor));
+        pixels = std::max(pixels, ClientCapture(session.Window()).CountColourful(SpokenColor));
         Sleep(pixels < PicturePixels ? 100 : 0);
     }
     return pixels >= PicturePixels;
@@ -246,7 +201,7 @@ bool SecondChapterPicture(ProgramSession& session, int& pixels)
 std::string BalloonShown(ProgramSession& session, DWORD since)
 {
     while (session.Alive()) {
-        if (ClientPicture(session.Window()).CountColor(BalloonColor) >= 100)
+        if (ClientCapture(session.Window()).CountColor(BalloonColor) >= 100)
             return std::to_string(GetTickCount() - since);
         if (GetTickCount() - since >= 2000)
             break;
@@ -257,10 +212,14 @@ std::string BalloonShown(ProgramSession& session, DWORD since)
 
 int RunCase(const std::wstring& program, const std::wstring& folder, const CaseOptions& options)
 {
-    std::unique_ptr<HttpHandlerAbsence> absence;
+    // Taken away for the run and put back after it.
+    std::unique_ptr<SavedHttpHandler> handler;
     if (options.noHttp) {
-        absence = std::make_unique<HttpHandlerAbsence>();
-        Report("http_handler", HttpHandlerAbsence::Registered() ? "still registered" : "none");
+        handler = std::make_unique<SavedHttpHandler>();
+        handler->Remove();
+        bool registered = false;
+        SavedHttpHandler::Registered(registered);
+        Report("http_handler", registered ? "still registered" : "none");
     }
     Report("wave_devices", std::to_string(waveOutGetNumDevs()));
 
@@ -310,7 +269,7 @@ int RunCase(const std::wstring& program, const std::wstring& folder, const CaseO
                 break;
             }
             RECT green = {};
-            if (ClientPicture(window).ColorBounds(SpokenColor, green)) {
+            if (ClientCapture(window).ColorBounds(SpokenColor, green)) {
                 spoken = true;
                 spokenOnWords = GreenOverWords(green, words);
                 break;
@@ -426,9 +385,7 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
 
     // A new reader's start, at the top of the book: earlier runs in this
     // prefix may have saved a shift.
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    DeleteFileW((std::wstring(windows) + L"\\velmark.ini").c_str());
+    DeleteSettings();
 
     ProgramSession session;
     if (!session.Start(program, folder) || !session.WaitForWindow(30000, 3000)) {
@@ -445,7 +402,7 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
     const int band = static_cast<int>(client.bottom) / 2;
     if (!FindFirstWords(window, words))
         session.Fail("no text on the page");
-    else if (ClientPicture(window).CountColor(SpokenColor) > 0)
+    else if (ClientCapture(window).CountColor(SpokenColor) > 0)
         session.Fail("green on the page before any narration");
 
     std::vector<Sighting> sightings;
@@ -459,7 +416,7 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
             RECT green = {};
             RECT common = {};
             looks++;
-            const bool seen = ClientPicture(window, band).ColorBounds(SpokenColor, green);
+            const bool seen = ClientCapture(window, band).ColorBounds(SpokenColor, green);
             if (seen && !sightings.empty() && IntersectRect(&common, &sightings.front().bounds, &green)) {
                 // The first fragment caught while being painted or erased.
                 UnionRect(&sightings.front().bounds, &sightings.front().bounds, &green);
@@ -492,13 +449,13 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
 
     if (moved) {
         // The title is a translated piece; narration goes on meanwhile.
-        if (ClientPicture(window).CountColor(BalloonColor) > 0)
+        if (ClientCapture(window).CountColor(BalloonColor) > 0)
             session.Fail("the balloon's fill on the page before the left-click");
         session.Click("left-click on a translated piece", WM_LBUTTONDOWN, WM_LBUTTONUP, words);
         int balloon = 0;
         const DWORD clicked = GetTickCount();
         while (balloon == 0 && GetTickCount() - clicked < 5000) {
-            balloon = ClientPicture(window).CountColor(BalloonColor);
+            balloon = ClientCapture(window).CountColor(BalloonColor);
             Sleep(PollMilliseconds);
         }
         Report("balloon_pixels", std::to_string(balloon));
@@ -512,7 +469,7 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
         DWORD clearSince = 0;
         bool clear = false;
         while (GetTickCount() - stopped < 3000) {
-            const bool green = ClientPicture(window).CountColor(SpokenColor) > 0;
+            const bool green = ClientCapture(window).CountColor(SpokenColor) > 0;
             if (green) {
                 if (clear) {
                     session.Fail("green came back " + std::to_string(GetTickCount() - stopped) +
@@ -539,14 +496,14 @@ int RunDemo(const std::wstring& program, const std::wstring& folder)
 
 // The page once it has stopped changing: the first paint may come a little
 // after the window or the move.
-ClientPicture SettledPicture(ProgramSession& session)
+ClientCapture SettledPicture(ProgramSession& session)
 {
     POINT words = {};
     FindFirstWords(session.Window(), words);
-    ClientPicture last(session.Window());
+    ClientCapture last(session.Window());
     for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
         Sleep(200);
-        ClientPicture now(session.Window());
+        ClientCapture now(session.Window());
         if (now == last)
             break;
         last = now;
@@ -556,7 +513,7 @@ ClientPicture SettledPicture(ProgramSession& session)
 
 // The page a new start of the program shows.
 bool StartAndLook(ProgramSession& session, const std::wstring& program, const std::wstring& folder,
-                  std::atomic<bool>* pause, ClientPicture& page)
+                  std::atomic<bool>* pause, ClientCapture& page)
 {
     if (!session.Start(program, folder) || !session.WaitForWindow(30000, 3000))
         return false;
@@ -569,19 +526,12 @@ bool StartAndLook(ProgramSession& session, const std::wstring& program, const st
 
 int RunPair(const std::wstring& program, const std::wstring& folder, unsigned long steps, unsigned long starts)
 {
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    wchar_t data[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"APPDATA", data, MAX_PATH);
-    const std::wstring files[] = {std::wstring(windows) + L"\\velmark.ini",
-                                  std::wstring(data) + L"\\Vellumark\\velmark.ini"};
-    for (const std::wstring& file : files)
-        DeleteFileW(file.c_str());
+    DeleteSettings();
 
     ProgramSession alone;
     ProgramSession first;
     ProgramSession second;
-    ClientPicture top(nullptr);
+    ClientCapture top(nullptr);
     std::vector<std::string> failures;
     if (!StartAndLook(alone, program, folder, nullptr, top) || !first.Start(program, folder) ||
         !second.Start(program, folder) || !first.WaitForWindow(30000, 3000) || !second.WaitForWindow(30000, 3000))
@@ -604,7 +554,7 @@ int RunPair(const std::wstring& program, const std::wstring& folder, unsigned lo
     unsigned long atTop = 0;
     for (unsigned long i = 0; i < starts && failures.empty(); i++) {
         ProgramSession third;
-        ClientPicture shown(nullptr);
+        ClientCapture shown(nullptr);
         if (!StartAndLook(third, program, folder, &pause, shown))
             failures.push_back("a start during the paging did not come up or close");
         atTop += shown == top ? 1 : 0;
@@ -619,18 +569,17 @@ int RunPair(const std::wstring& program, const std::wstring& folder, unsigned lo
 
     first.CloseAndWait();
     second.Send("go to the last chapter", WM_COMMAND, CommandChapterFirst + 8, 0);
-    const ClientPicture last = SettledPicture(second);
+    const ClientCapture last = SettledPicture(second);
     second.CloseAndWait();
     ProgramSession next;
-    ClientPicture shown(nullptr);
+    ClientCapture shown(nullptr);
     if (!StartAndLook(next, program, folder, nullptr, shown))
         failures.push_back("the next start did not come up or close");
     Report("next_start", shown == last ? "the last place written" : shown == top ? "the top" : "another place");
     if (!(shown == last))
         failures.push_back("the next start does not show the last place written");
 
-    for (const std::wstring& file : files)
-        DeleteFileW(file.c_str());
+    DeleteSettings();
     for (ProgramSession* session : {&alone, &first, &second, &next})
         for (const std::string& failure : session->Failures())
             failures.push_back(failure);
@@ -768,16 +717,17 @@ int RunExits(const std::wstring& program, const std::wstring& folder, unsigned r
                 break;
             continue;
         }
+        const DWORD delay = delays[run % 4];
         run++;
         session.Click("right-click", WM_RBUTTONDOWN, WM_RBUTTONUP, words);
-        Sleep(delays[run % 4]);
+        Sleep(delay);
         const bool dialog = !session.OtherWindows().empty();
         PostMessageW(session.Window(), WM_CLOSE, 0, 0);
         const DWORD closed = GetTickCount();
         const bool ended = WaitForSingleObject(session.Process(), ProgramSession::ExitMilliseconds) == WAIT_OBJECT_0;
         const DWORD took = GetTickCount() - closed;
         times.push_back(took);
-        Report("exit_ms", std::to_string(delays[run % 4]) + " " + std::to_string(took) + (dialog ? " dialog" : ""));
+        Report("exit_ms", std::to_string(delay) + " " + std::to_string(took) + (dialog ? " dialog" : ""));
         if (!ended)
             TerminateProcess(session.Process(), 1);
         slow += took > LimitMilliseconds ? 1 : 0;
@@ -800,7 +750,7 @@ int RunExits(const std::wstring& program, const std::wstring& folder, unsigned r
 // FNV-1a over the client area's pixels, in hexadecimal.
 std::string PictureDigest(HWND window)
 {
-    const ClientPicture picture(window);
+    const ClientCapture picture(window);
     uint64_t hash = 1469598103934665603ull;
     for (int y = 0; y < picture.Height(); y++)
         for (int x = 0; x < picture.Width(); x++) {
@@ -829,7 +779,7 @@ DWORD TimedStep(ProgramSession& session, const char* what, UINT message, WPARAM 
 // differently.
 void SavePicture(HWND window, const std::string& path)
 {
-    const ClientPicture picture(window);
+    const ClientCapture picture(window);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return;

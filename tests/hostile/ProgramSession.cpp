@@ -7,31 +7,6 @@
 
 namespace {
 
-// The main window's class name, as the program registers it.
-const wchar_t MainWindowClass[] = L"Vellumar";
-
-struct WindowSearch {
-    DWORD processId;
-    bool mainOnly;
-    HWND mainWindow;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window))
-        return TRUE;
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    const bool isMain = std::wstring(className) == MainWindowClass;
-    if (search->mainOnly == isMain && window != search->mainWindow)
-        search->found.push_back(window);
-    return TRUE;
-}
-
 std::wstring Caption(HWND window)
 {
     wchar_t text[256] = {};
@@ -110,16 +85,10 @@ ProgramSession::~ProgramSession()
 
 bool ProgramSession::Start(const std::wstring& program, const std::wstring& folder)
 {
-    std::wstring commandLine = L"\"" + program + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &processInfo)) {
+    if (!process.Start(program, folder)) {
         Fail("the program did not start, error " + std::to_string(GetLastError()));
         return false;
     }
-    process = std::make_unique<KernelHandle>(processInfo.hProcess);
-    thread = std::make_unique<KernelHandle>(processInfo.hThread);
     return true;
 }
 
@@ -129,10 +98,9 @@ bool ProgramSession::WaitForWindow(DWORD milliseconds, DWORD untitledGrace)
     DWORD untitledSince = 0;
     bool untitledSeen = false;
     while (GetTickCount() - start < milliseconds) {
-        WindowSearch search = {processInfo.dwProcessId, true, nullptr, {}};
-        EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
-        if (!search.found.empty()) {
-            HWND window = search.found.front();
+        const std::vector<HWND> found = process.Windows(true, true);
+        if (!found.empty()) {
+            HWND window = found.front();
             if (!untitledSeen) {
                 untitledSeen = true;
                 untitledSince = GetTickCount();
@@ -189,9 +157,7 @@ void ProgramSession::Click(const char* what, UINT down, UINT up, POINT at)
 
 std::vector<HWND> ProgramSession::OtherWindows() const
 {
-    WindowSearch search = {processInfo.dwProcessId, false, mainWindow, {}};
-    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return process.Windows(false, true, mainWindow);
 }
 
 HWND ProgramSession::WaitForDialog(const wchar_t* caption, DWORD milliseconds) const
@@ -232,15 +198,12 @@ std::vector<std::wstring> ProgramSession::CloseOtherWindows()
 
 bool ProgramSession::Alive() const
 {
-    return Process() != nullptr && WaitForSingleObject(Process(), 0) == WAIT_TIMEOUT;
+    return process.Alive();
 }
 
 DWORD ProgramSession::ExitCode() const
 {
-    DWORD code = STILL_ACTIVE;
-    if (Process() != nullptr)
-        GetExitCodeProcess(Process(), &code);
-    return code;
+    return process.ExitCode();
 }
 
 bool ProgramSession::CloseAndWait()
@@ -291,7 +254,7 @@ bool ProgramSession::Figures(uint64_t& privateBytes, uint64_t& workingSet, DWORD
     handles = 0;
     if (GetProcessHandleCount(Process(), &handles) && handles != 0)
         return true;
-    return CountProcessHandles(processInfo.dwProcessId, handles);
+    return CountProcessHandles(process.ProcessId(), handles);
 }
 
 bool ProgramSession::Peaks(uint64_t& workingSet, uint64_t& commit)
@@ -307,98 +270,4 @@ bool ProgramSession::Peaks(uint64_t& workingSet, uint64_t& commit)
     workingSet = counters.PeakWorkingSetSize;
     commit = commitSeen;
     return true;
-}
-
-ClientPicture::ClientPicture(HWND window, int maxHeight)
-{
-    RECT client = {};
-    GetClientRect(window, &client);
-    width = client.right;
-    height = maxHeight > 0 && maxHeight < client.bottom ? maxHeight : client.bottom;
-    if (width <= 0 || height <= 0) {
-        width = height = 0;
-        return;
-    }
-    WindowDC source(window);
-    MemoryDC memory(CreateCompatibleDC(source.Get()));
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    GdiObject<HBITMAP> bitmap(CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (source.Get() == nullptr || memory.Get() == nullptr || bitmap.Get() == nullptr) {
-        width = height = 0;
-        return;
-    }
-    HGDIOBJ previous = SelectObject(memory.Get(), bitmap.Get());
-    BitBlt(memory.Get(), 0, 0, width, height, source.Get(), 0, 0, SRCCOPY);
-    GdiFlush();
-    const uint32_t* first = static_cast<const uint32_t*>(bits);
-    pixels.assign(first, first + static_cast<size_t>(width) * static_cast<size_t>(height));
-    SelectObject(memory.Get(), previous);
-}
-
-COLORREF ClientPicture::At(int x, int y) const
-{
-    // A DIB pixel is 0x00RRGGBB; a COLORREF is 0x00BBGGRR.
-    const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
-
-bool ClientPicture::FirstDark(POINT& at, int fromY) const
-{
-    for (int y = fromY; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const COLORREF c = At(x, y);
-            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
-                at.x = x;
-                at.y = y;
-                return true;
-            }
-        }
-    return false;
-}
-
-int ClientPicture::CountColourful(COLORREF except) const
-{
-    int n = 0;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const COLORREF c = At(x, y);
-            const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-            n += c != except && std::max({r, g, b}) - std::min({r, g, b}) > 48 ? 1 : 0;
-        }
-    return n;
-}
-
-int ClientPicture::CountColor(COLORREF color) const
-{
-    int n = 0;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            n += At(x, y) == color ? 1 : 0;
-    return n;
-}
-
-bool ClientPicture::ColorBounds(COLORREF color, RECT& bounds) const
-{
-    bool found = false;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            if (At(x, y) != color)
-                continue;
-            if (!found) {
-                bounds = RECT{x, y, x + 1, y + 1};
-                found = true;
-                continue;
-            }
-            bounds.left = std::min<LONG>(bounds.left, x);
-            bounds.right = std::max<LONG>(bounds.right, x + 1);
-            bounds.bottom = y + 1;
-        }
-    return found;
 }

@@ -3,11 +3,11 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/WinHandles.h"
+#include "tests/harness/ClientCapture.h"
+#include "tests/harness/ProgramProcess.h"
 
 // One run of the real program, watched from outside as a user's desktop
 // would see it: its main window, the dialogs it opens, whether it answers
@@ -40,8 +40,8 @@ public:
     // untitledGrace milliseconds.
     bool WaitForWindow(DWORD milliseconds, DWORD untitledGrace);
     HWND Window() const { return mainWindow; }
-    DWORD ProcessId() const { return processInfo.dwProcessId; }
-    HANDLE Process() const { return process ? process->Get() : nullptr; }
+    DWORD ProcessId() const { return process.ProcessId(); }
+    HANDLE Process() const { return process.Process(); }
 
     // Sends one message and records a failure when it is not answered in time.
     bool Send(const char* what, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, LRESULT* result = nullptr);
@@ -77,44 +77,12 @@ public:
     void Fail(const std::string& reason) { failures.push_back(reason); }
 
 private:
-    PROCESS_INFORMATION processInfo = {};
-    std::unique_ptr<KernelHandle> process;
-    std::unique_ptr<KernelHandle> thread;
+    ProgramProcess process;
     HWND mainWindow = nullptr;
     DWORD closeMilliseconds = 0;
     bool gaveUp = false;
     uint64_t commitSeen = 0;
     std::vector<std::string> failures;
-};
-
-// A copy of the window's client area, for finding text and colours on it.
-class ClientPicture {
-public:
-    // maxHeight, when above 0, keeps only that many rows from the top: a
-    // smaller copy is quicker, for watching a part of the window closely.
-    explicit ClientPicture(HWND window, int maxHeight = 0);
-    int Width() const { return width; }
-    int Height() const { return height; }
-    COLORREF At(int x, int y) const;
-    // The first dark pixel, reading row by row from the top; false on a page
-    // without text.
-    bool FirstDark(POINT& at, int fromY = 0) const;
-    int CountColor(COLORREF color) const;
-    bool operator==(const ClientPicture& other) const
-    {
-        return width == other.width && height == other.height && pixels == other.pixels;
-    }
-    // Pixels of a clear hue other than except: the text and the page are
-    // black, grey and white, so these belong to a picture (or a highlight).
-    int CountColourful(COLORREF except) const;
-    // The smallest rectangle holding every pixel of the colour; false when
-    // there is none.
-    bool ColorBounds(COLORREF color, RECT& bounds) const;
-
-private:
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
 };
 
 std::string Narrow(const std::wstring& text);

@@ -20,8 +20,12 @@ import shutil
 import stat
 import struct
 import subprocess
+import sys
 
 import books
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import bmpfile  # noqa: E402
 
 BOOK = "book.txt"
 TRACK = "hd01.WAV"           # the first page's narration
@@ -314,11 +318,9 @@ def _translation_damages(slice_dir):
 # --- pictures ---------------------------------------------------------------
 
 def _bitmap_header(width, height, bits=24, size_image=0, offset=54, file_size=None):
-    row = ((width * bits + 31) // 32) * 4
-    image = row * abs(height)
-    header = struct.pack("<2sIHHI", b"BM", file_size or (offset + image) & 0xFFFFFFFF, 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, size_image, 2835, 2835, 0, 0)
-    return header + info
+    image = bmpfile.row_bytes(width, bits) * abs(height)
+    header = bmpfile.file_header(file_size or (offset + image) & 0xFFFFFFFF, offset)
+    return header + bmpfile.info_header(width, height, bits, image_size=size_image)
 
 
 def _palette_bitmap(bits, width, height, header=40, offset=None, colours=(0x808080, 0xFF0000)):
@@ -327,18 +329,15 @@ def _palette_bitmap(bits, width, height, header=40, offset=None, colours=(0x8080
     header 12 is the core header (3-byte colours); offset None places the
     pixels after the colour table; the file always holds one picture of
     24 x 6 pixels, whatever the sides say."""
-    row = ((24 * bits + 31) // 32) * 4
+    row = bmpfile.row_bytes(24, bits)
     if header == 12:
-        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+        info = bmpfile.core_header(width, height, bits)
         table = b"".join(struct.pack("<I", c)[:3] for c in colours) * ((1 << bits) // len(colours))
     else:
-        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, row * 6, 2835, 2835, len(colours), 0)
-        info += bytes(header - 40)
+        info = bmpfile.info_header(width, height, bits, image_size=row * 6, colours_used=len(colours))
+        info += bytes(header - bmpfile.INFO_HEADER_BYTES)
         table = b"".join(struct.pack("<I", c) for c in colours)
-    start = 14 + len(info) + len(table)
-    pixels = bytes([0x55]) * (row * 6)
-    return struct.pack("<2sIHHI", b"BM", start + len(pixels), 0, 0, start if offset is None else offset) + info + \
-        table + pixels
+    return bmpfile.bitmap_file(info, table, bytes([0x55]) * (row * 6), offset)
 
 
 def _offset_14_bitmap():
@@ -355,10 +354,9 @@ def _rle_bitmap(width, height, rows, bits=8):
     data = b"".join(rows) + b"\x00\x01"
     colours = 1 << bits
     palette = b"".join(struct.pack("<I", 0xC02060 ^ (i * 0x030507)) for i in range(colours))
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2, len(data), 2835, 2835,
-                       colours, 0)
-    offset = 14 + len(info) + len(palette)
-    return struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset) + info + palette + data
+    info = bmpfile.info_header(width, height, bits, bmpfile.BI_RLE8 if bits == 8 else bmpfile.BI_RLE4, len(data),
+                               colours)
+    return bmpfile.bitmap_file(info, palette, data)
 
 
 def _runs(lengths, gap=0):
@@ -410,7 +408,7 @@ def _shape_cases():
             damage = (lambda names, make: lambda d: [_replace(d, n, make()) for n in names])(names, make)
             cases.append(Case("%s-%s" % (prefix, shape), damage, picture=shown))
         head = _bitmap_header(PLAIN_SIDE, PLAIN_SIDE)
-        size = len(head) + ((PLAIN_SIDE * 24 + 31) // 32) * 4 * PLAIN_SIDE
+        size = len(head) + bmpfile.row_bytes(PLAIN_SIDE, 24) * PLAIN_SIDE
         cases.append(Case("%s-sparse-24bit-%dx%d" % (prefix, PLAIN_SIDE, PLAIN_SIDE),
                           (lambda names: lambda d: [_grow(os.path.join(d, n), head, size) for n in names])(names),
                           picture=False))

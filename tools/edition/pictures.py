@@ -9,10 +9,11 @@ with a title band lettered in a small built-in bitmap font.
 import argparse
 import math
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import bmpfile  # noqa: E402
 import sources  # noqa: E402
 
 # After paragraph, file name, gap above the picture, left edge, advance of y.
@@ -144,18 +145,15 @@ class Canvas:
 
     def bmp_bytes(self):
         """24-bit uncompressed BMP: bottom-up rows of blue, green, red."""
-        stride = (self.width * 3 + 3) & ~3
+        stride = bmpfile.row_bytes(self.width, 24)
         pad = bytes(stride - self.width * 3)
         pixels = bytearray()
         for row in reversed(self.rows):
             bgr = bytearray(len(row))
             bgr[0::3], bgr[1::3], bgr[2::3] = row[2::3], row[1::3], row[0::3]
             pixels += bgr + pad
-        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0,
-                           len(pixels), 2835, 2835, 0, 0)
-        header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0,
-                             14 + len(info))
-        return header + info + pixels
+        info = bmpfile.info_header(self.width, self.height, 24, image_size=len(pixels))
+        return bmpfile.bitmap_file(info, b"", pixels)
 
 
 def text_width(message, scale):

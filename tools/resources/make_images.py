@@ -10,6 +10,9 @@ import struct
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import bmpfile  # noqa: E402
+
 # A 5 x 7 capital alphabet, one string of five columns' bits per row.
 GLYPHS = {
     "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
@@ -66,7 +69,7 @@ def draw_text(pixels, width, x0, y0, text, value, scale):
 
 def bmp_4bit(width, height, pixels, palette):
     """A 16-colour BI_RGB bitmap file; pixels are palette indices, top row first."""
-    row_bytes = ((width * 4 + 31) // 32) * 4
+    row_bytes = bmpfile.row_bytes(width, 4)
     data = bytearray()
     for y in range(height - 1, -1, -1):
         row = bytearray(row_bytes)
@@ -75,14 +78,12 @@ def bmp_4bit(width, height, pixels, palette):
             row[x // 2] |= v << 4 if x % 2 == 0 else v
         data += row
     pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(data), 2835, 2835, 16, 16)
-    offset = 14 + len(info) + len(pal)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-    return header + info + pal + bytes(data)
+    info = bmpfile.info_header(width, height, 4, image_size=len(data), colours_used=16, colours_important=16)
+    return bmpfile.bitmap_file(info, pal, bytes(data))
 
 
 def bmp_24bit(width, height, rgb):
-    row_bytes = ((width * 3 + 3) // 4) * 4
+    row_bytes = bmpfile.row_bytes(width, 24)
     data = bytearray()
     for y in range(height - 1, -1, -1):
         row = bytearray()
@@ -91,9 +92,7 @@ def bmp_24bit(width, height, rgb):
             row += bytes((b, g, r))
         row += bytes(row_bytes - len(row))
         data += row
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
-    return header + info + bytes(data)
+    return bmpfile.bitmap_file(bmpfile.info_header(width, height, 24, image_size=len(data)), b"", bytes(data))
 
 
 PALETTE = [
@@ -146,7 +145,7 @@ def icon_file():
                 pixels[y * size + x] = 8
             if inside and y in (10, 14, 18, 22) and (5 <= x <= 12 or 19 <= x <= 26):
                 pixels[y * size + x] = 2 if y == 14 else 0
-    image = bmp_4bit(size, size, pixels, PALETTE)[14:]
+    image = bmp_4bit(size, size, pixels, PALETTE)[bmpfile.FILE_HEADER_BYTES:]
     # In an icon the height counts the colour rows and the AND mask.
     image = image[:8] + struct.pack("<i", size * 2) + image[12:]
     mask = bytes(4 * size)  # every pixel opaque
