@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "LayerHost.h"
+#include "core/WinHandles.h"
 #include "tests/harness/BitmapFile.h"
+#include "tests/harness/TempFolder.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
 #include "view/BitmapLayout.h"
@@ -39,13 +41,12 @@ std::vector<uint8_t> SolidBitmap(int32_t width, int32_t height, COLORREF color)
 
 bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
+    KernelHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.IsOpen())
         return false;
     DWORD done = 0;
     if (!bytes.empty())
-        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-    CloseHandle(f);
+        WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
     return true;
 }
 
@@ -53,33 +54,15 @@ bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 // directory holds its pictures.
 class PictureFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"vm_view_pictures_" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(folder.c_str(), nullptr);
-        GetCurrentDirectoryW(MAX_PATH, previous);
-        SetCurrentDirectoryW(folder.c_str());
-    }
-
-    void TearDown() override
-    {
-        SetCurrentDirectoryW(previous);
-        for (const std::wstring& name : written)
-            DeleteFileW((folder + L"\\" + name).c_str());
-        RemoveDirectoryW(folder.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(temp.MakeCurrent()); }
 
     void Write(const std::wstring& name, const std::vector<uint8_t>& bytes)
     {
         ASSERT_TRUE(WriteBytes(name, bytes)) << std::string(name.begin(), name.end());
-        written.push_back(name);
     }
 
-    std::wstring folder;
-    wchar_t previous[MAX_PATH];
-    std::vector<std::wstring> written;
+    TempFolder temp;
+    const std::wstring& folder = temp.Path();
 };
 
 const char16_t* Name(const std::wstring& s)
@@ -200,11 +183,9 @@ void Interfere(const TCHAR* path)
 {
     std::wstring wide(path, path + lstrlen(path));
     interference.path = wide;
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    interference.opened = h != INVALID_HANDLE_VALUE;
-    if (interference.opened)
-        CloseHandle(h);
+    const KernelHandle h(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    interference.opened = h.IsOpen();
     interference.movedAway = MoveFileExW(wide.c_str(), L"moved.bmp", 0) != 0;
     interference.replaced = MoveFileExW(L"other.bmp", wide.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
@@ -222,7 +203,6 @@ TEST_F(PictureFolder, TheLoaderReadsTheVeryFileTheCheckRead)
     // Between the check and the load nothing may write the file, move it
     // away or put another in its place.
     Write(L"other.bmp", other);
-    written.push_back(L"moved.bmp");
     IllustrationLayer::loadHook = Interfere;
     EXPECT_EQ(LoadedWidth(L"vm_same_name.bmp"), 20);
     IllustrationLayer::loadHook = nullptr;
@@ -257,16 +237,14 @@ TEST_F(PictureFolder, APictureInAFolderTheCodePageCannotSpellIsTheFolderOwn)
 // A file of bytes and then a hole of zeros up to fileBytes.
 bool WriteSparse(const std::wstring& name, const std::vector<uint8_t>& bytes, uint64_t fileBytes)
 {
-    HANDLE f = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
+    const KernelHandle f(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.IsOpen())
         return false;
     DWORD done = 0;
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(fileBytes);
-    const bool made = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-                      SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-    CloseHandle(f);
-    return made;
+    return WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+           SetFilePointerEx(f.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(f.Get());
 }
 
 TEST_F(PictureFolder, PicturesWithinTheCostBoundsLoadQuicklyAndPastThemAreRefused)
@@ -289,7 +267,6 @@ TEST_F(PictureFolder, PicturesWithinTheCostBoundsLoadQuicklyAndPastThemAreRefuse
     for (const auto& c : cases) {
         const std::string name(c.name, c.name + wcslen(c.name));
         ASSERT_TRUE(WriteSparse(c.name, c.bytes, std::max<uint64_t>(c.fileBytes, c.bytes.size()))) << name;
-        written.push_back(c.name);
         const ULONGLONG start = GetTickCount64();
         EXPECT_EQ(LoadedWidth(c.name) != 0, c.loads) << name;
         // Each takes well under a tenth of a second on an idle machine.
