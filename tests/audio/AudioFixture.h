@@ -17,6 +17,7 @@
 #include "audio/AudioPlayer.h"
 #include "audio/PlaybackOwner.h"
 #include "book/SyncFragment.h"
+#include "core/WinHandles.h"
 
 struct WavLayout {
     uint16_t formatTag = 1;
@@ -96,11 +97,10 @@ inline std::string WavBytes(const WavLayout& w)
 
 inline void WriteFileBytes(const std::string& name, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+    KernelHandle h(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(h.Get(), INVALID_HANDLE_VALUE) << name;
     DWORD written = 0;
-    BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
+    BOOL ok = bytes.empty() || WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     ASSERT_TRUE(ok);
 }
 
@@ -176,15 +176,7 @@ inline uintptr_t StackReserveHere()
 // every report with the thread it came from and the start it belongs to.
 class RecordingOwner : public PlaybackOwner {
 public:
-    RecordingOwner() : dialogGate(nullptr), dialogShown(CreateEventA(nullptr, TRUE, FALSE, nullptr)), stackReserve(0)
-    {
-    }
-    ~RecordingOwner() override
-    {
-        CloseHandle(dialogShown);
-        if (dialogGate != nullptr)
-            CloseHandle(dialogGate);
-    }
+    RecordingOwner() : dialogShown(CreateEventA(nullptr, TRUE, FALSE, nullptr)), stackReserve(0) {}
 
     // Rows: track name, start and end in milliseconds; isSet 1 unless unset.
     void AddRow(const char* track, uint32_t startMs, uint32_t endMs, bool set = true)
@@ -221,9 +213,9 @@ public:
         // The reserve of the calling thread's stack: the modal dialog needs
         // the program's default, whatever the thread asked to commit.
         stackReserve = StackReserveHere();
-        SetEvent(dialogShown);
-        if (dialogGate != nullptr)
-            WaitForSingleObject(dialogGate, 60000);
+        SetEvent(dialogShown.Get());
+        if (dialogGate.IsOpen())
+            WaitForSingleObject(dialogGate.Get(), 60000);
         return 1;
     }
 
@@ -255,8 +247,8 @@ public:
 
     SyncTable table;
     const AudioPlayer* player = nullptr;
-    HANDLE dialogGate;
-    HANDLE dialogShown;
+    KernelHandle dialogGate;
+    KernelHandle dialogShown;
     uintptr_t stackReserve;
 
 private:
