@@ -20,6 +20,12 @@ DWORD Remaining(DWORD began, DWORD milliseconds)
     return spent >= milliseconds ? 0 : milliseconds - spent;
 }
 
+BOOL CALLBACK PostCancel(HWND window, LPARAM)
+{
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
 } // namespace
 
 BufferSlot::BufferSlot() : device(nullptr), busy(0), lastOfSegment(0), segmentSerial(0), start(0)
@@ -126,6 +132,17 @@ bool AudioPlayer::IsIdle()
     }
     LockGuard guard(playbackLock);
     return !AnySlotBusy() && !device.IsOpen();
+}
+
+DWORD AudioPlayer::PlaybackThreadId()
+{
+    LockGuard guard(startLock);
+    return threadId;
+}
+
+void AudioPlayer::CancelDialogs()
+{
+    EnumThreadWindows(PlaybackThreadId(), PostCancel, 0);
 }
 
 bool AudioPlayer::AnySlotBusy() const

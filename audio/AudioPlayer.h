@@ -119,6 +119,14 @@ public:
     // No playback thread, no buffer queued and no device open.
     bool IsIdle();
 
+    // Any thread: the id of the latest playback thread (0 before the first),
+    // read under the lock that its start writes it under.
+    DWORD PlaybackThreadId();
+    // Any thread: closes, as Cancel would, every window the latest playback
+    // thread shows, such as the modal dialog of OnTrackMissing, so that the
+    // thread can end. Posts only, never waits.
+    void CancelDialogs();
+
     // Number of the latest start; each StartPlaybackThread counts one up.
     uint32_t LatestStart() const { return startGeneration; }
     // Inside a report (OnSegmentFinished, OnSegmentStarted, OnTrackMissing):

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -213,7 +214,19 @@ public:
         // The reserve of the calling thread's stack: the modal dialog needs
         // the program's default, whatever the thread asked to commit.
         stackReserve = StackReserveHere();
+        // A window of this thread, as the dialog's is; a Cancel posted to it
+        // ends the wait.
+        HWND window = windowed ? CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)
+                               : nullptr;
         SetEvent(dialogShown.Get());
+        MSG m;
+        for (DWORD began = GetTickCount(); window != nullptr && !cancelled && GetTickCount() - began < 20000;) {
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                cancelled = cancelled || (m.message == WM_COMMAND && m.wParam == IDCANCEL);
+            Sleep(1);
+        }
+        if (window != nullptr)
+            DestroyWindow(window);
         if (dialogGate.IsOpen())
             WaitForSingleObject(dialogGate.Get(), 60000);
         return 1;
@@ -250,6 +263,8 @@ public:
     KernelHandle dialogGate;
     KernelHandle dialogShown;
     uintptr_t stackReserve;
+    bool windowed = false;
+    std::atomic<bool> cancelled{false};
 
 private:
     struct Row {

@@ -239,6 +239,21 @@ TEST_F(ControllerTest, StartDuringPurchaseDialogWaitsWithoutBlockingTheCaller)
     EXPECT_EQ(player.counters.peakThreadsRunning, 1);
 }
 
+// Asked from another thread, the window the purchase dialog shows on the
+// playback thread closes as Cancel would, and the thread ends.
+TEST_F(ControllerTest, CancelDialogsReachesTheWindowOfThePlaybackThread)
+{
+    owner.AddRow("nope.wav", 0, 500);
+    owner.BuildTable();
+    owner.windowed = true;
+    PlaybackController player(&owner);
+    player.PlayFrom(0);
+    ASSERT_EQ(WaitForSingleObject(owner.dialogShown.Get(), 20000), WAIT_OBJECT_0);
+    player.CancelDialogs();
+    EXPECT_TRUE(WaitIdle(player));
+    EXPECT_TRUE(owner.cancelled);
+}
+
 TEST_F(ControllerTest, StartStopAndStartBeforeTheFirstThreadRunsPlayOnce)
 {
     AddStandardRows();
