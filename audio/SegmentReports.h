@@ -10,8 +10,8 @@ class BufferSlot;
 // moment: the playback thread for the first segment of a start, for a segment
 // whose first buffer is queued after the one before has ended and for one
 // that ends with nothing of it queued; the completion thread as buffers come
-// back. Every operation but NextSerial runs with playbackLock held, and each
-// tells the player's derived class what it decided.
+// back. Every operation but NextSerial runs with playbackLock held; the
+// reports it decides on go to the player's derived class at once.
 class SegmentReports {
 public:
     explicit SegmentReports(AudioPlayer& player);
