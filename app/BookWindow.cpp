@@ -210,16 +210,6 @@ void BookWindow::OnRightButtonDown()
     }
 }
 
-namespace {
-
-BOOL CALLBACK CancelDialog(HWND dialog, LPARAM)
-{
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-}
-
-} // namespace
-
 bool BookWindow::EndNarration(DWORD milliseconds)
 {
     if (player == nullptr)
@@ -228,7 +218,7 @@ bool BookWindow::EndNarration(DWORD milliseconds)
     for (;;) {
         // The one window the playback thread opens is the purchase dialog;
         // the thread ends once it is closed as Cancel would.
-        EnumThreadWindows(player->threadId, CancelDialog, 0);
+        player->CancelDialogs();
         if (player->ShutDown(50))
             return true;
         if (GetTickCount() - began >= milliseconds)

@@ -6,19 +6,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "audio/AudioHandles.h"
 #include "audio/AudioSegment.h"
+#include "audio/CompletionQueue.h"
+#include "audio/SegmentReports.h"
+#include "audio/WaveTrack.h"
 #include "book/TrackTime.h"
 #include "core/CriticalLock.h"
-
-// The largest track played: 32 times the edition's largest (8 MB). It keeps
-// every offset into the track within the signed 32 bits of an mmio seek, and
-// what one segment streams to 54,000 chunks (of 5,000 bytes at least, see
-// ChunkSize), each a wait for the device. A larger track, or one that is no
-// file on a disk, is refused like an unreadable one, and so is one whose
-// chunk list mmio could not walk quickly inside the file (TrackChunks.h).
-constexpr uint64_t MaxTrackBytes = 256u * 1024u * 1024u;
 
 // One buffer of the ring that streams a track to the wave-out device.
 class BufferSlot {
@@ -43,6 +39,8 @@ public:
     // The start (its number from StartPlaybackThread) whose thread queued
     // this slot's chunk.
     uint32_t start;
+    // The chunk that header.lpData points to; null when there is none.
+    std::unique_ptr<char[]> data;
 };
 
 // Counts kept for diagnostics: how many devices and playback threads exist at
@@ -59,6 +57,10 @@ struct PlaybackCounters {
 // Streams stretches of RIFF WAVE tracks through a ring of four buffers on the
 // wave-out device, from one playback thread per start. The derived class
 // supplies the segments and hears when each one finishes and the next starts.
+// The playback thread's code is in PlaybackThread.cpp (tracks open through
+// WaveTrack.h), what the device's callback and the completion thread do with
+// a finished buffer in BufferCompletion.cpp, and which segment is told
+// started or finished when in SegmentReports.
 //
 // Threads: StartPlaybackThread and RequestStop run on the user-interface
 // thread. RequestStop takes no lock; StartPlaybackThread takes playbackLock,
@@ -90,9 +92,10 @@ public:
     // first buffer is queued after the one before ended, otherwise on the
     // completion thread.
     virtual void OnSegmentStarted(int32_t fragmentId) = 0;
+    // Never called by the player; a derived class gives it an empty body.
     virtual void SpareHook() = 0;
     // Playback thread: the current segment's track cannot be played; the
-    // thread ends once this returns.
+    // thread ends once this returns. The player does not use the result.
     virtual int32_t OnTrackMissing() = 0;
 
     // Starts playback on a new thread. When the thread of an earlier start
@@ -116,12 +119,20 @@ public:
     // No playback thread, no buffer queued and no device open.
     bool IsIdle();
 
+    // Any thread: the id of the latest playback thread (0 before the first),
+    // read under the lock that its start writes it under.
+    DWORD PlaybackThreadId();
+    // Any thread: closes, as Cancel would, every window the latest playback
+    // thread shows, such as the modal dialog of OnTrackMissing, so that the
+    // thread can end. Posts only, never waits.
+    void CancelDialogs();
+
     // Number of the latest start; each StartPlaybackThread counts one up.
     uint32_t LatestStart() const { return startGeneration; }
     // Inside a report (OnSegmentFinished, OnSegmentStarted, OnTrackMissing):
     // the number of the start the report belongs to, which may be older
     // than the latest when buffers of a stopped start come back.
-    uint32_t ReportingStart() const { return reportingStart; }
+    uint32_t ReportingStart() const { return reports.ReportingStart(); }
 
     PlaybackCounters counters;
 
@@ -160,9 +171,10 @@ private:
     enum class TrackOpen { Opened, Missing, Stopped };
 
     static DWORD WINAPI PlaybackThreadMain(LPVOID player);
-    static DWORD WINAPI CompletionThreadMain(LPVOID player);
     static void CALLBACK WaveOutCallback(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                          DWORD_PTR param2);
+    // The completion thread's handler of each finished buffer.
+    static void HandleCompletion(void* player, uint32_t slotIndex);
 
     BufferSlot& CurrentSlot() { return slots[currentSlot]; }
     BufferSlot& PreviousSlot() { return slots[(currentSlot + 3) % 4]; }
@@ -174,6 +186,8 @@ private:
     void ReleaseBuffer(uint32_t i);
     void InheritPreviousSlot();
 
+    // startLock held: a playback thread for the latest start.
+    bool CreatePlaybackThread();
     void RunPlayback();
     void PlayOneStart(uint32_t generation);
     bool ShouldStop(uint32_t generation) const;
@@ -191,9 +205,6 @@ private:
     // be queued.
     int ReadChunk();
     void StreamSegment(uint32_t generation);
-    void EndSegmentLocked();
-    // playbackLock held: tells the derived class, stamped with the start.
-    void ReportLocked(bool started, const BufferSlot& slot, uint32_t start);
     void FreeSlotSegments();
     // With playbackLock held once: sleeps until stillWaiting() is false or
     // the start is stopped. The test and the sleep are one step under the
@@ -205,9 +216,6 @@ private:
     bool ReturnQueuedBuffers(DWORD began, DWORD milliseconds);
     bool WaitForPlaybackThread(DWORD began, DWORD milliseconds);
     void OnBufferDone(WAVEHDR* header);
-    void QueueCompletion(uint32_t slotIndex);
-    void RunCompletions();
-    bool EnsureCompletionThread();
 
     // Who may touch the player: the generation of the latest start, the flag
     // of a running playback thread and a start waiting for it.
@@ -227,17 +235,7 @@ private:
     AudioSegment openTrack;
 
     // Report bookkeeping, under playbackLock.
-    uint32_t playingStart; // the start of the running playback thread
-    uint32_t reportingStart;
-    uint32_t serialCounter;
-    uint32_t streamSerial;
-    uint32_t segmentChunksQueued;
-    uint32_t lastQueuedSlot;
-    uint32_t lastStartedSerial;
-    uint32_t lastFinishedSerial;
-    uint32_t announcedSerial;
-    bool startOwed;
-    bool detached;
+    SegmentReports reports;
     // Bytes of the current segment's first chunk already read into the
     // current slot, its byte range computed and its file positioned after
     // it; 0 when none.
@@ -245,15 +243,8 @@ private:
 
     CONDITION_VARIABLE wakeUp;
 
-    // Finished buffers handed from the device's callback to the completion
-    // thread, oldest first.
-    CriticalLock queueLock;
-    uint32_t queued[16];
-    uint32_t queueHead;
-    uint32_t queueCount;
-    KernelHandle completionEvent;
-    KernelHandle completionThread;
-    std::atomic<bool> completionQuit;
+    // Finished buffers, from the device's callback to the completion thread.
+    CompletionQueue completions;
 };
 
 // Duration of the track opened last (zero before any).

@@ -572,7 +572,7 @@ bool Narrate(BookWindow& w, double seconds, double leadSeconds, double memoryEve
     char note[96];
     std::snprintf(note, sizeof note, "%.0f s of narration", wall / 1000.0);
     const DWORD ui = GetCurrentThreadId();
-    const DWORD playback = w.player != nullptr ? static_cast<DWORD>(w.player->threadId) : 0;
+    const DWORD playback = w.player != nullptr ? w.player->PlaybackThreadId() : 0;
     Figure("cpu.ui_thread", 100.0 * (CpuOf(after, ui) - CpuOf(before, ui)) / wall, "%", note);
     Figure("cpu.playback_thread", 100.0 * (CpuOf(after, playback) - CpuOf(before, playback)) / wall, "%", note);
     double others = 0;

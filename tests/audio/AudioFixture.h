@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "audio/AudioPlayer.h"
 #include "audio/PlaybackOwner.h"
 #include "book/SyncFragment.h"
+#include "core/WinHandles.h"
 #include "tests/harness/TempFolder.h"
 
 struct WavLayout {
@@ -98,11 +100,10 @@ inline std::string WavBytes(const WavLayout& w)
 
 inline void WriteFileBytes(const std::string& name, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+    KernelHandle h(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(h.Get(), INVALID_HANDLE_VALUE) << name;
     DWORD written = 0;
-    BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
+    BOOL ok = bytes.empty() || WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     ASSERT_TRUE(ok);
 }
 
@@ -153,15 +154,7 @@ inline uintptr_t StackReserveHere()
 // every report with the thread it came from and the start it belongs to.
 class RecordingOwner : public PlaybackOwner {
 public:
-    RecordingOwner() : dialogGate(nullptr), dialogShown(CreateEventA(nullptr, TRUE, FALSE, nullptr)), stackReserve(0)
-    {
-    }
-    ~RecordingOwner() override
-    {
-        CloseHandle(dialogShown);
-        if (dialogGate != nullptr)
-            CloseHandle(dialogGate);
-    }
+    RecordingOwner() : dialogShown(CreateEventA(nullptr, TRUE, FALSE, nullptr)), stackReserve(0) {}
 
     // Rows: track name, start and end in milliseconds; isSet 1 unless unset.
     void AddRow(const char* track, uint32_t startMs, uint32_t endMs, bool set = true)
@@ -198,9 +191,21 @@ public:
         // The reserve of the calling thread's stack: the modal dialog needs
         // the program's default, whatever the thread asked to commit.
         stackReserve = StackReserveHere();
-        SetEvent(dialogShown);
-        if (dialogGate != nullptr)
-            WaitForSingleObject(dialogGate, 60000);
+        // A window of this thread, as the dialog's is; a Cancel posted to it
+        // ends the wait.
+        HWND window = windowed ? CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)
+                               : nullptr;
+        SetEvent(dialogShown.Get());
+        MSG m;
+        for (DWORD began = GetTickCount(); window != nullptr && !cancelled && GetTickCount() - began < 20000;) {
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                cancelled = cancelled || (m.message == WM_COMMAND && m.wParam == IDCANCEL);
+            Sleep(1);
+        }
+        if (window != nullptr)
+            DestroyWindow(window);
+        if (dialogGate.IsOpen())
+            WaitForSingleObject(dialogGate.Get(), 60000);
         return 1;
     }
 
@@ -232,9 +237,11 @@ public:
 
     SyncTable table;
     const AudioPlayer* player = nullptr;
-    HANDLE dialogGate;
-    HANDLE dialogShown;
+    KernelHandle dialogGate;
+    KernelHandle dialogShown;
     uintptr_t stackReserve;
+    bool windowed = false;
+    std::atomic<bool> cancelled{false};
 
 private:
     struct Row {

@@ -219,11 +219,11 @@ TEST_F(ControllerTest, StartDuringPurchaseDialogWaitsWithoutBlockingTheCaller)
     owner.AddRow("nope.wav", 0, 500);
     owner.AddRow("ta.wav", 600, 900);
     owner.BuildTable();
-    owner.dialogGate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    owner.dialogGate.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     PlaybackController player(&owner);
     owner.player = &player;
     player.PlayFrom(0);
-    ASSERT_EQ(WaitForSingleObject(owner.dialogShown, 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(owner.dialogShown.Get(), 20000), WAIT_OBJECT_0);
 
     DWORD before = GetTickCount();
     player.PlayFrom(1);
@@ -231,12 +231,27 @@ TEST_F(ControllerTest, StartDuringPurchaseDialogWaitsWithoutBlockingTheCaller)
     Sleep(200);
     EXPECT_EQ(owner.Trace(), "P ") << "the new start must wait for the old thread";
 
-    SetEvent(owner.dialogGate);
+    SetEvent(owner.dialogGate.Get());
     ASSERT_TRUE(WaitIdle(player));
     EXPECT_EQ(owner.Trace(), "P H1 U1 ");
     EXPECT_EQ(owner.Starts(), "1 2 2 ");
     EXPECT_EQ(player.counters.threadsCreated, 2);
     EXPECT_EQ(player.counters.peakThreadsRunning, 1);
+}
+
+// Asked from another thread, the window the purchase dialog shows on the
+// playback thread closes as Cancel would, and the thread ends.
+TEST_F(ControllerTest, CancelDialogsReachesTheWindowOfThePlaybackThread)
+{
+    owner.AddRow("nope.wav", 0, 500);
+    owner.BuildTable();
+    owner.windowed = true;
+    PlaybackController player(&owner);
+    player.PlayFrom(0);
+    ASSERT_EQ(WaitForSingleObject(owner.dialogShown.Get(), 20000), WAIT_OBJECT_0);
+    player.CancelDialogs();
+    EXPECT_TRUE(WaitIdle(player));
+    EXPECT_TRUE(owner.cancelled);
 }
 
 TEST_F(ControllerTest, StartStopAndStartBeforeTheFirstThreadRunsPlayOnce)
