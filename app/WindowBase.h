@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/SettingsFile.h"
+#include "app/ShiftSettings.h"
 #include "core/BoundedArray.h"
 #include "core/Geometry.h"
 #include "core/WideString.h"

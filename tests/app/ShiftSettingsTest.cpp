@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "AppDriver.h"
-#include "app/SettingsFile.h"
+#include "app/ShiftSettings.h"
 #include "core/WinHandles.h"
 
 namespace {
@@ -35,7 +35,7 @@ const char* const CrLf = "\r\n";
 enum class Held { No, Throughout, Once, Rewriting };
 enum class User { None, Oversize, OlderInUse };
 
-TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
+TEST(ShiftSettingsTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
 {
     const struct {
         const char* name;
