@@ -167,22 +167,20 @@ TEST_F(WindowTest, MissingBookShowsTheMessageAsTitle)
 }
 
 // A first paragraph of any length gives a title of a line's worth: its first
-// 256 units, or 255 where the 256th begins a surrogate pair.
+// 256 units, here 255, for the 256th begins a surrogate pair.
 TEST_F(WindowTest, LongFirstParagraphGivesABoundedTitle)
 {
-#ifdef UNICODE
-    const std::wstring pair = L"\xD83D\xDE00";
-#else
-    const std::wstring pair = L"??"; // each half is a unit the code page does not hold
-#endif
-    for (const size_t before : {255, 254}) {
-        const std::u16string first = std::u16string(before, u'a') + u"\xD83D\xDE00" + std::u16string(3000, u'b');
-        WriteUtf16File(folder.File(L"book.txt"), JoinParagraphs({first, u"Harrowdene"}));
-        RunningProgram program(folder.Path());
-        ASSERT_TRUE(program.WaitForWindow());
-        EXPECT_EQ(program.Title(), std::wstring(before, L'a') + (before == 255 ? L"" : pair));
-        EXPECT_TRUE(program.Close());
-    }
+    const std::u16string first = std::u16string(255, u'a') + u"\xD83D\xDE00" + std::u16string(3000, u'b');
+    WriteUtf16File(folder.File(L"book.txt"), JoinParagraphs({first, u"Harrowdene"}));
+    RunningProgram program(folder.Path());
+    ASSERT_TRUE(program.WaitForWindow());
+    EXPECT_EQ(program.Title(), std::wstring(255, L'a'));
+    EXPECT_TRUE(program.Close());
+    // One unit earlier the pair is kept whole; the 8-bit build shows each half as the code page's default character.
+    WriteUtf16File(folder.File(L"book.txt"), JoinParagraphs({first.substr(1), u"Harrowdene"}));
+    RunningProgram whole(folder.Path());
+    ASSERT_TRUE(whole.WaitForWindow());
+    EXPECT_EQ(whole.Title(), std::wstring(254, L'a') + (sizeof(TCHAR) > 1 ? L"\xD83D\xDE00" : L"??"));
 }
 
 TEST_F(WindowTest, ExitCommandEndsTheProgram)
