@@ -35,7 +35,7 @@ const char* const CrLf = "\r\n";
 enum class Held { No, Throughout, Once, Rewriting };
 enum class User { None, Oversize, OlderInUse };
 
-TEST(ShiftSettingsTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
+TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
 {
     const struct {
         const char* name;
