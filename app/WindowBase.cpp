@@ -32,7 +32,13 @@ WindowBase::WindowBase(const Utf16Unit* windowClassName, uint32_t fontCount)
     widthCache.SetSize(fontCount);
 }
 
-WindowBase::~WindowBase() {}
+WindowBase::~WindowBase()
+{
+    // The fonts are deleted as their owners go, after this. The index past
+    // the last reaches the spare item that out-of-range indices write to.
+    for (uint32_t i = 0; i <= fonts.count; i++)
+        SelectInPlaceOf(fonts.At(i).Get(), nullptr);
+}
 
 void WindowBase::Redraw()
 {
@@ -261,9 +267,20 @@ HFONT WindowBase::CreateBookFont(uint32_t index, int32_t height)
 {
     HFONT font = CreateFontW(height, 0, 0, 0, FW_LIGHT, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_ROMAN | DEFAULT_PITCH, nullptr);
-    fonts.At(index) = font;
+    GdiObject<HFONT>& owner = fonts.At(index);
+    // The kept context takes the new font before the old is deleted: SelectFont
+    // compares handles, and a new font may be given the deleted one's handle.
+    SelectInPlaceOf(owner.Get(), font);
+    owner.Reset(font);
     widthCache.At(index).reset();
     return font;
+}
+
+void WindowBase::SelectInPlaceOf(HFONT font, HFONT replacement)
+{
+    if (hdc == nullptr || font == nullptr || GetCurrentObject(hdc, OBJ_FONT) != font)
+        return;
+    SelectObject(hdc, replacement != nullptr ? replacement : GetStockObject(SYSTEM_FONT));
 }
 
 void WindowBase::SelectFont(uint32_t index)
@@ -271,7 +288,7 @@ void WindowBase::SelectFont(uint32_t index)
     // Selecting a font makes Wine's X11 driver look up the screen's Xft
     // settings, which costs microseconds each time; the text paths select
     // font 0 before every recolour and paint although it rarely changed.
-    HFONT font = fonts.At(index);
+    HFONT font = fonts.At(index).Get();
     if (GetCurrentObject(hdc, OBJ_FONT) != font)
         SelectObject(hdc, font);
 }

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/SettingsFile.h"
+#include "app/ShiftSettings.h"
 #include "core/BoundedArray.h"
 #include "core/Geometry.h"
 #include "core/WideString.h"
+#include "core/WinHandles.h"
 #include "view/OutlineLayer.h"
 
 class DrawLayer;
@@ -112,7 +113,7 @@ public:
     // Fonts and measuring, all on the kept device context.
     HFONT CreateBookFont(uint32_t index, int32_t height);
     void SelectFont(uint32_t index);
-    HFONT FontAt(uint32_t index) const { return fonts.At(index); }
+    HFONT FontAt(uint32_t index) const { return fonts.At(index).Get(); }
     int32_t CharWidth(Utf16Unit character, uint32_t fontIndex);
     // Measures, in as few calls as it can, those of the units whose width
     // CharWidth has not met yet; CharWidth then answers them from its cache.
@@ -144,7 +145,7 @@ public:
     const Utf16Unit* className;
     int32_t scrollPos;
     HMENU translationsMenu;
-    BoundedArray<HFONT> fonts;
+    BoundedArray<GdiObject<HFONT>> fonts;
     BoundedArray<DrawLayer*> layers;
     int32_t shift;
     int32_t maxShift;
@@ -163,6 +164,9 @@ protected:
     void DrawLayers();
     void WriteShiftSetting();
     int32_t MeasureChar(Utf16Unit character);
+    // GDI must not delete a font while a device context has it selected: the
+    // kept context is given the replacement (or the stock font) in its place.
+    void SelectInPlaceOf(HFONT font, HFONT replacement);
     // The width cache of a font, made on first use; null when there is none.
     int32_t* WidthsOf(uint32_t fontIndex);
 

@@ -182,6 +182,11 @@ TEST_F(WindowTest, LongFirstParagraphGivesABoundedTitle)
     ASSERT_TRUE(program.WaitForWindow());
     EXPECT_EQ(program.Title(), std::wstring(255, L'a'));
     EXPECT_TRUE(program.Close());
+    // One unit earlier the pair is kept whole; the 8-bit build shows each half as the code page's default character.
+    WriteUtf16File(folder.File(L"book.txt"), JoinParagraphs({first.substr(1), u"Harrowdene"}));
+    RunningProgram whole(folder.Path());
+    ASSERT_TRUE(whole.WaitForWindow());
+    EXPECT_EQ(whole.Title(), std::wstring(254, L'a') + (sizeof(TCHAR) > 1 ? L"\xD83D\xDE00" : L"??"));
 }
 
 TEST_F(WindowTest, ExitCommandEndsTheProgram)

@@ -47,7 +47,6 @@ LayerHost::~LayerHost()
     SelectObject(memoryDC, previousBitmap);
     DeleteObject(dib);
     DeleteDC(memoryDC);
-    DeleteObject(fonts.At(0));
     DestroyWindow(hwnd);
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "AppDriver.h"
-#include "app/SettingsFile.h"
+#include "app/ShiftSettings.h"
 #include "core/WinHandles.h"
 
 namespace {
@@ -69,6 +69,8 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
          700, 900, 900, false},
         {"file at the bound is not grown: the position goes to the per-user file", true, 7, MaxSettingsFileBytes, CrLf,
          Held::No, User::None, 0, 7, 900, 7, true},
+        {"file at the bound takes a value of the same length", true, 700, MaxSettingsFileBytes, CrLf, Held::No,
+         User::None, 0, 700, 900, 900, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "app/ShiftSettings.h"
 
 #include <shlobj.h>
 
