@@ -50,6 +50,19 @@ public:
     // Called at every scroll step.
     void Write(const wchar_t* section, const wchar_t* key, int32_t value);
 
+    // The two files as they are found; a test that starts the program at the
+    // top of the book removes both.
+    const std::wstring& SharedFile()
+    {
+        FindFiles();
+        return sharedFile;
+    }
+    const std::wstring& UserFile()
+    {
+        FindFiles();
+        return userFile;
+    }
+
     // For tests: called each time a file is found in use by another program,
     // before the pause after which it is tried again.
     std::function<void()> onFileInUse;
