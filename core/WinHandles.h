@@ -69,6 +69,15 @@ struct KernelHandleTraits {
 };
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 
+// A search from FindFirstFile, which reports failure as INVALID_HANDLE_VALUE.
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+using FindHandle = UniqueHandle<FindHandleTraits>;
+
 struct RegKeyTraits {
     using Handle = HKEY;
     static Handle Empty() { return nullptr; }
@@ -101,6 +110,8 @@ using MemoryDC = UniqueHandle<MemoryDCTraits>;
 class WindowDC {
 public:
     explicit WindowDC(HWND window) : hwnd(window), hdc(GetDC(window)) {}
+    // One the window handed out otherwise (GetDCEx), released the same way.
+    WindowDC(HWND window, HDC dc) : hwnd(window), hdc(dc) {}
     ~WindowDC()
     {
         if (hdc != nullptr)

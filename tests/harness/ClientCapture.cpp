@@ -4,29 +4,6 @@
 
 #include "core/WinHandles.h"
 
-namespace {
-
-// A device context of the window's client area, released to the window: a
-// cached one for a window of this process, the window's own for another's.
-class ClientDC {
-public:
-    ClientDC(HWND window, bool own) : hwnd(window), hdc(own ? GetDCEx(window, nullptr, DCX_CACHE) : GetDC(window)) {}
-    ~ClientDC()
-    {
-        if (hdc != nullptr)
-            ReleaseDC(hwnd, hdc);
-    }
-    ClientDC(const ClientDC&) = delete;
-    ClientDC& operator=(const ClientDC&) = delete;
-    HDC Get() const { return hdc; }
-
-private:
-    HWND hwnd;
-    HDC hdc;
-};
-
-} // namespace
-
 ClientCapture::ClientCapture(HWND window, int maxHeight)
 {
     RECT client = {};
@@ -46,7 +23,7 @@ ClientCapture::ClientCapture(HWND window, int maxHeight)
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     const bool own = process == GetCurrentProcessId();
-    ClientDC source(window, own);
+    const WindowDC source(window, own ? GetDCEx(window, nullptr, DCX_CACHE) : GetDC(window));
     MemoryDC memory(CreateCompatibleDC(source.Get()));
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);

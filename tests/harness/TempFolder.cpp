@@ -6,14 +6,6 @@
 
 namespace {
 
-struct FindHandleTraits {
-    using Handle = HANDLE;
-    static Handle Empty() { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Handle h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-    static void Close(Handle h) { FindClose(h); }
-};
-using FindHandle = UniqueHandle<FindHandleTraits>;
-
 void RemoveTree(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;
