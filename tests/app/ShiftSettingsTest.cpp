@@ -143,4 +143,21 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
     }
 }
 
+TEST(SettingsFileTest, OfTwoCopiesWrittenAtOnceThePerUserOneIsRead)
+{
+    TempFolder folder;
+    const std::wstring shared = folder.File(L"velmark.ini");
+    const std::wstring userFolder = folder.File(L"appdata");
+    CreateDirectoryW(userFolder.c_str(), nullptr);
+    WriteBytes(userFolder + L"\\velmark.ini", Saved(500));
+    WriteBytes(shared, Saved(700));
+    // Both written within one tick of the file system's clock.
+    const FILETIME sameTick = {0, 0x01D60000};
+    for (const std::wstring& path : {shared, userFolder + L"\\velmark.ini"}) {
+        KernelHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &sameTick));
+    }
+    EXPECT_EQ(ShiftSettings(shared, userFolder).Read(L"Start", L"TheHarrowdeneVertshift"), 500);
+}
+
 } // namespace
