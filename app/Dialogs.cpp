@@ -50,9 +50,8 @@ BOOL CALLBACK ReleaseControlBitmap(HWND control, LPARAM)
     const HANDLE image = reinterpret_cast<HANDLE>(SendMessageW(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
     if (image == nullptr)
         return TRUE;
-    const HANDLE taken = reinterpret_cast<HANDLE>(SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, 0));
-    if (taken != nullptr)
-        DeleteObject(taken);
+    const GdiObject<HBITMAP> taken(
+        reinterpret_cast<HBITMAP>(SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, 0)));
     return TRUE;
 }
 

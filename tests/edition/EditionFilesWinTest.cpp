@@ -13,12 +13,9 @@
 #include <sstream>
 #include <string>
 
-namespace {
+#include "core/WinHandles.h"
 
-struct BitmapCloser {
-    void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-using OwnedBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapCloser>;
+namespace {
 
 struct MmioCloser {
     void operator()(HMMIO file) const { mmioClose(file, 0); }
@@ -66,11 +63,11 @@ protected:
 TEST_F(EditionFilesWinTest, EveryPictureLoadsAtASizeThatFitsItsRoom)
 {
     for (const Picture& picture : Pictures) {
-        OwnedBitmap bitmap(static_cast<HBITMAP>(
+        const GdiObject<HBITMAP> bitmap(static_cast<HBITMAP>(
             LoadImageW(nullptr, picture.name, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
-        ASSERT_TRUE(bitmap) << "cannot load picture " << std::distance(Pictures, &picture);
+        ASSERT_TRUE(bitmap.IsOpen()) << "cannot load picture " << std::distance(Pictures, &picture);
         BITMAP info = {};
-        ASSERT_NE(GetObjectW(bitmap.get(), sizeof(info), &info), 0);
+        ASSERT_NE(GetObjectW(bitmap.Get(), sizeof(info), &info), 0);
         EXPECT_GT(info.bmWidth, 0);
         EXPECT_LE(info.bmWidth, 1024 - 64 - 200);
         EXPECT_LE(picture.gapAbove + info.bmHeight, picture.advance - 10);

@@ -33,20 +33,21 @@ LayerHost::LayerHost(int32_t w, int32_t h) : WindowBase(u"VellumarkLayerHost", 3
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    memoryDC = CreateCompatibleDC(nullptr);
-    dib = CreateDIBSection(memoryDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    memoryDC.Reset(CreateCompatibleDC(nullptr));
+    dib.Reset(CreateDIBSection(memoryDC.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     pixels = static_cast<uint32_t*>(bits);
-    previousBitmap = SelectObject(memoryDC, dib);
-    hdc = memoryDC;
+    dibSelection.emplace(memoryDC.Get(), dib.Get());
+    hdc = memoryDC.Get();
     CreateBookFont(0, 22);
     Clear(RGB(255, 255, 255));
 }
 
 LayerHost::~LayerHost()
 {
-    SelectObject(memoryDC, previousBitmap);
-    DeleteObject(dib);
-    DeleteDC(memoryDC);
+    // The picture and its context go before the window.
+    dibSelection.reset();
+    dib.Reset();
+    memoryDC.Reset();
     DestroyWindow(hwnd);
 }
 

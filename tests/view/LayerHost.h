@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "app/WindowBase.h"
+#include "core/WinHandles.h"
 
 // A window for layers under test: a real top-level window (for invalidation
 // and the client rectangle) whose kept device context is a memory context
@@ -35,8 +37,9 @@ public:
 private:
     int32_t width;
     int32_t height;
-    HDC memoryDC = nullptr;
-    HBITMAP dib = nullptr;
-    HGDIOBJ previousBitmap = nullptr;
+    // In this order, so that the DIB is out of the context before either goes.
+    MemoryDC memoryDC;
+    GdiObject<HBITMAP> dib;
+    std::optional<ObjectSelection> dibSelection;
     uint32_t* pixels = nullptr;
 };

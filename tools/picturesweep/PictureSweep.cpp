@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "core/WinHandles.h"
 #include "tests/harness/BitmapFile.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
@@ -208,9 +209,8 @@ uint64_t PixelDigest(HBITMAP bitmap, const BITMAP& info)
     std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
     BITMAPINFO format = {};
     format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    GetDIBits(WindowDC(nullptr).Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format,
+              DIB_RGB_COLORS);
     for (uint32_t p : pixels) {
         for (int i = 0; i < 3; ++i)
             hash = (hash ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
@@ -228,10 +228,8 @@ bool Blank(HBITMAP bitmap, const BITMAP& info)
     std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
     BITMAPINFO format = {};
     format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format,
-                               DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    const int rows = GetDIBits(WindowDC(nullptr).Get(), bitmap, 0, static_cast<UINT>(info.bmHeight),
+                               pixels.data(), &format, DIB_RGB_COLORS);
     return rows == info.bmHeight &&
            std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; });
 }
@@ -243,29 +241,25 @@ SIZE LoadAndDraw(const wchar_t* file, bool checked, bool& blank, uint64_t& diges
 {
     blank = false;
     digest = 0;
-    HBITMAP bitmap = checked ? IllustrationLayer::LoadIllustration(GetModuleHandleW(nullptr),
-                                                                    reinterpret_cast<const char16_t*>(file))
-                             : static_cast<HBITMAP>(LoadImageW(nullptr, file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (bitmap == nullptr)
+    // Declared first, so that it is deleted after the context it is drawn
+    // from has let it go.
+    const GdiObject<HBITMAP> bitmap(
+        checked ? IllustrationLayer::LoadIllustration(GetModuleHandleW(nullptr),
+                                                      reinterpret_cast<const char16_t*>(file))
+                : static_cast<HBITMAP>(LoadImageW(nullptr, file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+    if (!bitmap.IsOpen())
         return SIZE{0, 0};
     BITMAP info = {};
-    GetObjectW(bitmap, sizeof info, &info);
-    blank = Blank(bitmap, info);
-    digest = PixelDigest(bitmap, info);
-    HDC screen = GetDC(nullptr);
-    HDC target = CreateCompatibleDC(screen);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, 64, 64);
-    HGDIOBJ oldCanvas = SelectObject(target, canvas);
-    HDC source = CreateCompatibleDC(screen);
-    HGDIOBJ oldBitmap = SelectObject(source, bitmap);
-    BitBlt(target, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-    SelectObject(source, oldBitmap);
-    SelectObject(target, oldCanvas);
-    DeleteDC(source);
-    DeleteDC(target);
-    DeleteObject(canvas);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(bitmap);
+    GetObjectW(bitmap.Get(), sizeof info, &info);
+    blank = Blank(bitmap.Get(), info);
+    digest = PixelDigest(bitmap.Get(), info);
+    const WindowDC screen(nullptr);
+    const MemoryDC target(CreateCompatibleDC(screen.Get()));
+    const GdiObject<HBITMAP> canvas(CreateCompatibleBitmap(screen.Get(), 64, 64));
+    const ObjectSelection canvasSelection(target.Get(), canvas.Get());
+    const MemoryDC source(CreateCompatibleDC(screen.Get()));
+    const ObjectSelection bitmapSelection(source.Get(), bitmap.Get());
+    BitBlt(target.Get(), 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
     return SIZE{info.bmWidth, info.bmHeight};
 }
 
@@ -415,13 +409,12 @@ int CostWrite(const std::wstring& dir)
             return 2;
         if (p.fileBytes > p.bytes.size()) {
             // The rest of the file as a hole.
-            HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            const KernelHandle f(
+                CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             LARGE_INTEGER end;
             end.QuadPart = static_cast<LONGLONG>(p.fileBytes);
-            const bool grown = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, end, nullptr, FILE_BEGIN) &&
-                               SetEndOfFile(f);
-            if (f != INVALID_HANDLE_VALUE)
-                CloseHandle(f);
+            const bool grown = f.IsOpen() && SetFilePointerEx(f.Get(), end, nullptr, FILE_BEGIN) &&
+                               SetEndOfFile(f.Get());
             if (!grown)
                 return 2;
         }
@@ -449,9 +442,11 @@ int Cost(const std::wstring& listPath, long index, const std::wstring& mode)
         return 2;
     const std::wstring dir = listPath.substr(0, listPath.find_last_of(L"\\/"));
     const std::wstring& name = entries[static_cast<size_t>(index)].name;
-    // The loader's own first use of the screen costs what no picture does.
-    DeleteObject(static_cast<HBITMAP>(LoadImageW(nullptr, (dir + L"\\" + entries[0].name + L".bmp").c_str(),
-                                                 IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+    {
+        // The loader's own first use of the screen costs what no picture does.
+        const GdiObject<HBITMAP> firstUse(static_cast<HBITMAP>(LoadImageW(
+            nullptr, (dir + L"\\" + entries[0].name + L".bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+    }
     SetCurrentDirectoryW(dir.c_str());
     const std::wstring file = name + L".bmp";
     const double before = CommittedMB(false);
@@ -489,19 +484,18 @@ double TimedLoad(const std::wstring& file, bool program, std::string& result)
 {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    HBITMAP bitmap = program ? IllustrationLayer::LoadIllustration(GetModuleHandleW(nullptr),
-                                                                   reinterpret_cast<const char16_t*>(file.c_str()))
-                             : static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0,
-                                                               LR_LOADFROMFILE));
+    const GdiObject<HBITMAP> bitmap(
+        program ? IllustrationLayer::LoadIllustration(GetModuleHandleW(nullptr),
+                                                      reinterpret_cast<const char16_t*>(file.c_str()))
+                : static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
     QueryPerformanceCounter(&end);
     BITMAP info = {};
-    if (bitmap != nullptr)
-        GetObjectW(bitmap, sizeof info, &info);
+    if (bitmap.IsOpen())
+        GetObjectW(bitmap.Get(), sizeof info, &info);
     char text[64];
-    std::snprintf(text, sizeof text, bitmap != nullptr ? "%ldx%ld-%016llx" : "refused", info.bmWidth,
-                  info.bmHeight, static_cast<unsigned long long>(PixelDigest(bitmap, info)));
+    std::snprintf(text, sizeof text, bitmap.IsOpen() ? "%ldx%ld-%016llx" : "refused", info.bmWidth,
+                  info.bmHeight, static_cast<unsigned long long>(PixelDigest(bitmap.Get(), info)));
     result = text;
-    DeleteObject(bitmap);
     return Milliseconds(start, end);
 }
 
