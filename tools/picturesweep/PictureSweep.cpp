@@ -292,7 +292,7 @@ int Load(const std::wstring& verb, const std::wstring& listPath, long first, lon
     if (verb == L"checked" && !SetCurrentDirectoryW(dir.c_str()))
         return 2;
     currentSince = GetTickCount64();
-    CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
+    const KernelHandle watchdog(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr)); // runs on after its handle closes
     for (long i = first; i < end && i < static_cast<long>(entries.size()); ++i) {
         const Entry& e = entries[static_cast<size_t>(i)];
         const std::wstring path = dir + L"\\" + e.name + L".bmp";
@@ -515,7 +515,7 @@ int Search(const std::wstring& dir, uint32_t first, uint32_t count, bool both)
     TimedLoad(file, true, result);
     TimedLoad(file, false, result);
     currentSince = GetTickCount64();
-    CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr);
+    const KernelHandle watchdog(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr)); // runs on after its handle closes
     for (uint32_t seed = first; seed < first + count; ++seed) {
         const CostPicture p = RandomRunLengthShape(seed);
         if (!WriteFileBytes(file, p.bytes))
