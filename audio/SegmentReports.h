@@ -8,8 +8,9 @@ class BufferSlot;
 // Decides when each segment of a player is told started and finished, so that
 // every segment is told once each way and in order, whichever thread sees its
 // moment: the playback thread for the first segment of a start, for a segment
-// whose first buffer is queued after the one before has ended and for one
-// that ends with nothing of it queued; the completion thread as buffers come
+// whose first buffer is queued after the one before has ended, for one that
+// ends with nothing of it queued and for one announced before a drain that a
+// stop ends; the completion thread as buffers come
 // back. Every operation but NextSerial runs with playbackLock held; the
 // reports it decides on go to the player's derived class at once.
 class SegmentReports {
