@@ -11,8 +11,8 @@
 #include "tests/harness/SettingsFiles.h"
 #include "tests/harness/TempFolder.h"
 
-// Helpers for the tests that start the real program under Wine and drive its
-// window with messages.
+// What the tests that start the real program under Wine and drive its window
+// with messages share.
 
 // Writes UTF-16 little-endian text with a byte-order mark.
 void WriteUtf16File(const std::wstring& file, const std::u16string& text);

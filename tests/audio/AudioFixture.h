@@ -116,14 +116,9 @@ inline void WriteWav(const std::string& name, const WavLayout& w)
 // for the test, so that track names resolve as the program resolves them.
 class TrackFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = std::make_unique<TempFolder>();
-        ASSERT_TRUE(folder->MakeCurrent());
-    }
-    void TearDown() override { folder.reset(); }
+    void SetUp() override { ASSERT_TRUE(folder.MakeCurrent()); }
 
-    std::unique_ptr<TempFolder> folder;
+    TempFolder folder;
 };
 
 struct OwnerEvent {

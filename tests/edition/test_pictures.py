@@ -6,7 +6,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixture  # noqa: E402,F401  (puts the generators on the path)
 import pictures  # noqa: E402
-import bmpfile  # noqa: E402  (on the path once pictures is imported)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import bmpfile  # noqa: E402
 
 # The names and the room the reading view leaves for each picture.
 EXPECTED = [

@@ -227,11 +227,6 @@ TEST_F(PictureFolder, APictureInAFolderTheCodePageCannotSpellIsTheFolderOwn)
     ASSERT_TRUE(WriteBytes(decoy + L"\\pic.bmp", SolidBitmap(40, 30, RGB(0, 0, 255))));
     SetCurrentDirectoryW(own.c_str());
     EXPECT_EQ(LoadedWidth(L"pic.bmp"), 20);
-    SetCurrentDirectoryW(folder.c_str());
-    for (const std::wstring& dir : {own, decoy}) {
-        DeleteFileW((dir + L"\\pic.bmp").c_str());
-        RemoveDirectoryW(dir.c_str());
-    }
 }
 
 // A file of bytes and then a hole of zeros up to fileBytes.

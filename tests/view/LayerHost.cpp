@@ -48,6 +48,7 @@ LayerHost::~LayerHost()
     dibSelection.reset();
     dib.Reset();
     memoryDC.Reset();
+    hdc = nullptr; // the window's own operations no longer reach the deleted context
     DestroyWindow(hwnd);
 }
 
