@@ -26,6 +26,13 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     Put16(b, at + 2, v >> 16);
 }
 
+std::vector<uint32_t> ColourMasks(uint32_t depth)
+{
+    if (depth == 16)
+        return {0xF800u, 0x07E0u, 0x001Fu};
+    return {0xFF0000u, 0xFF00u, 0xFFu};
+}
+
 std::vector<uint8_t> BitmapFile::Bytes(const std::vector<uint8_t>& pixels) const
 {
     std::vector<uint8_t> b(FileHeaderBytes + headerBytes, 0);

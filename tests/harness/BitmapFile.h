@@ -8,6 +8,10 @@
 void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v);
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v);
 
+// The colour masks of the pictures written here: 5-6-5 at 16 bits, 8-8-8 at
+// 24 and 32.
+std::vector<uint32_t> ColourMasks(uint32_t depth);
+
 // The fields of a bitmap file that the tests and the picture sweep write:
 // the file header, an info header of headerBytes, its colour masks and its
 // colour table, then the pixels as given.

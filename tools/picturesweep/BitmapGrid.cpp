@@ -66,7 +66,8 @@ std::vector<uint8_t> Pixels(const Layout& l, uint32_t width, uint32_t height)
 
 // The file header, the info header with its masks, and the colour table,
 // with the pixel offset pointing right after them.
-std::vector<uint8_t> Headers(const Layout& l, uint32_t width, uint32_t height, uint32_t imageBytes)
+std::vector<uint8_t> Headers(const Layout& l, uint32_t width, uint32_t height, uint32_t imageBytes,
+                             const std::vector<uint8_t>& pixels = {})
 {
     BitmapFile f;
     f.headerBytes = l.headerBytes;
@@ -79,22 +80,18 @@ std::vector<uint8_t> Headers(const Layout& l, uint32_t width, uint32_t height, u
     f.coloursUsed = l.colours;
     f.colourSpace = 0x73524742; // sRGB
     if (l.headerBytes > 40 || l.compression == BitFields)
-        f.masks = {l.depth == 16 ? 0xF800u : 0xFF0000u, l.depth == 16 ? 0x07E0u : 0xFF00u,
-                   l.depth == 16 ? 0x001Fu : 0xFFu};
+        f.masks = ColourMasks(l.depth);
     // Two-colour pictures are mostly black and white, which the loader reads
     // as a monochrome bitmap.
     for (uint32_t i = 0; i < TableEntries(l); ++i)
         f.colours.push_back(l.depth == 1 ? (i == 1 ? 0xFFFFFFu : 0u) : i == 1 ? 0xFF0000u : 0x808080u);
-    return f.Bytes();
+    return f.Bytes(pixels);
 }
 
 std::vector<uint8_t> WellFormed(const Layout& l)
 {
     const std::vector<uint8_t> pixels = Pixels(l, Width, Height);
-    std::vector<uint8_t> b = Headers(l, Width, Height, static_cast<uint32_t>(pixels.size()));
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    return b;
+    return Headers(l, Width, Height, static_cast<uint32_t>(pixels.size()), pixels);
 }
 
 // The well-formed picture with its pixels moved on so that they end

@@ -15,7 +15,7 @@ namespace {
 enum Compression : uint32_t { Plain = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3 };
 
 std::vector<uint8_t> Headers(uint32_t depth, uint32_t compression, uint32_t width, uint32_t height,
-                             uint32_t imageBytes)
+                             uint32_t imageBytes, const std::vector<uint8_t>& pixels)
 {
     BitmapFile f;
     f.width = static_cast<int32_t>(width);
@@ -23,13 +23,11 @@ std::vector<uint8_t> Headers(uint32_t depth, uint32_t compression, uint32_t widt
     f.bitCount = depth;
     f.compression = compression;
     f.imageBytes = imageBytes;
-    if (compression == BitFields) {
-        const bool d16 = depth == 16;
-        f.masks = {d16 ? 0xF800u : 0xFF0000u, d16 ? 0x07E0u : 0xFF00u, d16 ? 0x001Fu : 0xFFu};
-    }
+    if (compression == BitFields)
+        f.masks = ColourMasks(depth);
     for (uint32_t i = 0; depth <= 8 && i < 1u << depth; ++i)
         f.colours.push_back(i == 1 ? 0xFF0000u : i == 0 ? 0u : 0x808080u);
-    return f.Bytes();
+    return f.Bytes(pixels);
 }
 
 void Pair(std::vector<uint8_t>& codes, uint8_t a, uint8_t b)
@@ -80,23 +78,18 @@ std::vector<uint8_t> PlainPicture(uint32_t depth, bool bitFields, uint32_t width
         default: Put32(line, x * 4, 0xFF0000); break;
         }
     }
-    std::vector<uint8_t> b =
-        Headers(depth, bitFields ? BitFields : Plain, width, height, static_cast<uint32_t>(row * height));
-    b.reserve(b.size() + row * height);
+    std::vector<uint8_t> pixels;
+    pixels.reserve(row * height);
     for (uint32_t y = 0; y < height; ++y)
-        b.insert(b.end(), line.begin(), line.end());
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    return b;
+        pixels.insert(pixels.end(), line.begin(), line.end());
+    return Headers(depth, bitFields ? BitFields : Plain, width, height, static_cast<uint32_t>(row * height), pixels);
 }
 
 std::vector<uint8_t> RunLengthPicture(uint32_t depth, uint32_t width, uint32_t height,
                                       const std::vector<uint8_t>& codes)
 {
-    std::vector<uint8_t> b = Headers(depth, depth == 4 ? RunLength4 : RunLength8, width, height,
-                                     static_cast<uint32_t>(codes.size()));
-    b.insert(b.end(), codes.begin(), codes.end());
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    return b;
+    return Headers(depth, depth == 4 ? RunLength4 : RunLength8, width, height, static_cast<uint32_t>(codes.size()),
+                   codes);
 }
 
 std::vector<uint8_t> OneRunARow(uint32_t rows, uint32_t runPixels, bool staggered)
