@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <utility>
+
 #include "core/DiskFile.h"
 #include "core/WinHandles.h"
 
@@ -40,3 +42,26 @@ struct WaveOutDeviceTraits {
     static void Close(Handle h) { waveOutClose(h); }
 };
 using WaveOutDevice = UniqueHandle<WaveOutDeviceTraits>;
+
+// A header prepared on a wave-out device, with that device. It is
+// unprepared when reset or destroyed, so it must be reset before the buffer
+// it describes is freed and before the device is closed; the slot that holds
+// it sees to both.
+struct PreparedHeaderTraits {
+    using Handle = std::pair<HWAVEOUT, WAVEHDR*>;
+    static Handle Empty() { return Handle(nullptr, nullptr); }
+    static bool IsValid(const Handle& h) { return h.second != nullptr; }
+    static void Close(const Handle& h) { waveOutUnprepareHeader(h.first, h.second, sizeof(WAVEHDR)); }
+};
+using PreparedHeader = UniqueHandle<PreparedHeaderTraits>;
+
+// Unprepares the header owner held, then prepares header on device; false,
+// owner holding nothing, when the device refuses it.
+inline bool PrepareHeader(PreparedHeader& owner, HWAVEOUT device, WAVEHDR* header)
+{
+    owner.Reset();
+    if (waveOutPrepareHeader(device, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+        return false;
+    owner.Reset(PreparedHeaderTraits::Handle(device, header));
+    return true;
+}

@@ -44,6 +44,7 @@ void BufferSlot::ResetHeader()
 
 void BufferSlot::FreeData()
 {
+    prepared.Reset();
     data.reset();
     header.lpData = nullptr;
 }
@@ -163,7 +164,6 @@ void AudioPlayer::MarkSlotQueued()
 void AudioPlayer::ReleaseBuffer(uint32_t i)
 {
     BufferSlot& s = slots[i];
-    waveOutUnprepareHeader(s.device, &s.header, sizeof(WAVEHDR));
     s.FreeData();
     s.busy = 0;
 }

@@ -26,6 +26,7 @@ public:
 
     // Every field 0 except the loop count 1 and the user value all bits set.
     void ResetHeader();
+    // Unprepares the header, if it is prepared, then frees its chunk.
     void FreeData();
 
     WAVEHDR header;
@@ -41,6 +42,10 @@ public:
     uint32_t start;
     // The chunk that header.lpData points to; null when there is none.
     std::unique_ptr<char[]> data;
+    // The header while it is prepared on device. Declared after data, so a
+    // slot destroyed with a prepared header unprepares it before the chunk
+    // goes.
+    PreparedHeader prepared;
 };
 
 // Counts kept for diagnostics: how many devices and playback threads exist at

@@ -1,6 +1,7 @@
 #include "audio/AudioSegment.h"
 
 #include <new>
+#include <utility>
 
 #include "book/SyncFragment.h"
 
@@ -27,26 +28,25 @@ bool SameTrackName(const TrackNameUnit* a, const TrackNameUnit* b)
 TrackNameUnit* AudioSegment::AllocateName(uint32_t n)
 {
     FreeName();
-    trackName = new (std::nothrow) TrackNameUnit[static_cast<size_t>(n) + 1];
-    return trackName;
+    trackName.reset(new (std::nothrow) TrackNameUnit[static_cast<size_t>(n) + 1]);
+    return trackName.get();
 }
 
 void AudioSegment::FreeName()
 {
-    delete[] trackName;
-    trackName = nullptr;
+    trackName.reset();
 }
 
 void AudioSegment::Assign(const AudioSegment& other)
 {
     if (&other == this)
         return;
-    TrackNameUnit* copy = nullptr;
+    std::unique_ptr<TrackNameUnit[]> copy;
     bool copied = true;
-    if (other.trackName != nullptr) {
-        uint32_t n = TrackNameLength(other.trackName);
-        copy = new (std::nothrow) TrackNameUnit[static_cast<size_t>(n) + 1];
-        if (copy != nullptr) {
+    if (other.trackName) {
+        uint32_t n = TrackNameLength(other.trackName.get());
+        copy.reset(new (std::nothrow) TrackNameUnit[static_cast<size_t>(n) + 1]);
+        if (copy) {
             for (uint32_t k = 0; k <= n; ++k)
                 copy[k] = other.trackName[k];
         } else {
@@ -55,7 +55,7 @@ void AudioSegment::Assign(const AudioSegment& other)
     }
     if (copied) {
         FreeName();
-        trackName = copy;
+        trackName = std::move(copy);
     }
     SetStart(other.start);
     SetEnd(other.end);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "book/TrackTime.h"
 
@@ -22,8 +23,8 @@ bool SameTrackName(const TrackNameUnit* a, const TrackNameUnit* b);
 // copies go through Assign, which makes a buffer of its own.
 class AudioSegment {
 public:
-    AudioSegment() : trackName(nullptr), fragmentId(-1) {}
-    virtual ~AudioSegment() { FreeName(); }
+    AudioSegment() : fragmentId(-1) {}
+    virtual ~AudioSegment() = default;
 
     AudioSegment(const AudioSegment&) = delete;
     AudioSegment& operator=(const AudioSegment&) = delete;
@@ -34,7 +35,7 @@ public:
     void SetEnd(const TrackTime& t) { end.Set(t.hours, t.minutes, t.seconds, t.milliseconds); }
     void SetFragmentId(int32_t id) { fragmentId = id; }
     int32_t FragmentId() const { return fragmentId; }
-    const TrackNameUnit* TrackName() const { return trackName; }
+    const TrackNameUnit* TrackName() const { return trackName.get(); }
 
     // Room for n units and a terminator; null (and no name) when the
     // allocation failed.
@@ -44,7 +45,7 @@ public:
     // and the id are copied in any case.
     void Assign(const AudioSegment& other);
 
-    TrackNameUnit* trackName;
+    std::unique_ptr<TrackNameUnit[]> trackName; // null when there is none
     TrackTime start;
     TrackTime end;
     int32_t fragmentId;

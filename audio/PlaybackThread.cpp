@@ -183,7 +183,8 @@ void AudioPlayer::DropReadAhead()
 
 bool AudioPlayer::OpenTrackFile()
 {
-    if (!OpenWaveTrack(CurrentSlot().segment.trackName, trackFile, waveFormat, deviceFormat, dataSize, dataOffset))
+    TrackNameUnit* name = CurrentSlot().segment.trackName.get();
+    if (!OpenWaveTrack(name, trackFile, waveFormat, deviceFormat, dataSize, dataOffset))
         return false;
     ComputeTrackDuration(dataSize, waveFormat);
     return true;
@@ -266,20 +267,19 @@ int AudioPlayer::ReadChunk()
         // idle device, then reports later buffers done before playing them and,
         // when its thread falls behind, drops the ones queued after them.
         slot.header.dwFlags = 0;
-        if (waveOutPrepareHeader(slot.device, &slot.header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
+        if (PrepareHeader(slot.prepared, slot.device, &slot.header)) {
             slot.lastOfSegment = IsSegmentRead() ? 1 : 0;
             // Marked busy before the device sees it, so that its completion
             // never finds the slot unmarked.
             slot.busy = 1;
-            if (waveOutWrite(slot.device, &slot.header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
+            if (waveOutWrite(slot.device, &slot.header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
                 queuedOk = true;
-            } else {
+            else
                 slot.busy = 0;
-                waveOutUnprepareHeader(slot.device, &slot.header, sizeof(WAVEHDR));
-            }
         }
     }
     if (!queuedOk) {
+        // A header that was prepared is unprepared before its chunk is freed.
         slot.FreeData();
         slot.lastOfSegment = 0;
         return -1;

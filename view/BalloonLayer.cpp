@@ -103,10 +103,13 @@ void Balloon::Show(const Point& top, const Point& bottom, const BalloonChar* sou
         text[i] = source[i];
     visible = 1;
 
-    HDC dc = MeasuringDC();
-    if (dc != nullptr)
-        SelectObject(dc, FontForText());
-    const RECT bounds = WrapText(text.get());
+    RECT bounds;
+    {
+        // The kept context also measures the book's text: the font it held
+        // goes back once the balloon's text is measured.
+        ObjectSelection font(MeasuringDC(), FontForText());
+        bounds = WrapText(text.get());
+    }
     textWidth = bounds.right - bounds.left;
     textHeight = bounds.bottom - bounds.top;
     Layout();

@@ -9,11 +9,14 @@
 
 // The text of the whole book as cells, filled once by the layout; afterwards
 // only their colours change. Draws the cells of the lines that fit wholly in
-// the client area, one text call per word, each word in the colour of its
-// first cell.
+// the client area, each text call in the colour of its first cell: a word
+// (letters and apostrophes) in one call, one of more than 255 letters in
+// pieces of 255; signs side by side on one line and in one colour in runs of
+// up to 255 a call, each placed at its own cell.
 class TextLayer : public DrawLayer {
 public:
-    // Longest run drawn by one text call; longer runs go out in pieces.
+    // Room for one text call's characters and a terminator: a call draws at
+    // most TokenCapacity - 1 of them, and longer runs go out in pieces.
     static constexpr uint32_t TokenCapacity = 256;
     // How far left of its cell a glyph's ink may reach, far more than any
     // glyph of the book's font does: a token that starts further than this

@@ -51,9 +51,12 @@ public:
     void BuildRects(int32_t lines, uint32_t i, const TextLayer& cells, uint32_t firstCell, uint32_t lastCell);
 
     // Fills region i from a translated piece's range, which must lie inside
-    // its paragraph's cells: a range that starts outside them, or ends before
-    // it starts, gets no rectangles and is never hit; one that runs past the
-    // paragraph's end is cut at it. Its cost does not grow with the range.
+    // its paragraph's cells. Its ends are unsigned numbers in the translation
+    // file and are compared so (a last of 4294967295 is held as -1): a range
+    // that starts past the paragraph's end, or ends before it starts, gets no
+    // rectangles and is never hit; one that runs past the paragraph's end
+    // (such as 0 to 4294967295) is cut at it. Its cost does not grow with the
+    // range.
     void SetPieceRegion(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphFirstCell,
                         const CharSpan& span, int32_t line, int32_t index, uint32_t i);
     // The rectangles of region i once the walks' ends are known: s is the
@@ -63,9 +66,10 @@ public:
                     uint32_t s, uint32_t t);
 };
 
-// The cells of a piece's range in paragraph line, cut at the paragraph's
-// last cell; false when the range starts outside the paragraph or ends
-// before it starts.
+// The cells of a piece's range in paragraph line, its ends read unsigned
+// as the translation file writes them, cut at the paragraph's last cell;
+// false when the range starts past the paragraph's end or ends before it
+// starts.
 bool PieceCells(const TextLayer& cells, const BoundedArray<uint32_t>& paragraphFirstCell, const CharSpan& span,
                 int32_t line, uint32_t& firstCell, uint32_t& lastCell);
 

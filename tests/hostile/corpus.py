@@ -35,6 +35,7 @@ TRANSLATIONS = ["book_t%d.txt" % i for i in range(1, 5)]
 PICTURES = ["Linden_Marsh_01.bmp", "Quarrystone_02.bmp", "Tamsin_02.bmp", "Terrace_03.bmp", "Corvane_04.bmp",
             "Parlour_05.bmp", "Osric_Fenn_07.bmp", "Cellar_08.bmp", "Orchard_09.bmp"]
 SETTINGS = "velmark.ini"
+SETTINGS_BOUND = 65536  # bytes; a write that would pass it goes to the per-user file
 SHIFT_KEY = "TheHarrowdeneVertshift"
 MISSING_BOOK = "Error - the file book.txt is not found."
 # The picture the second chapter's page shows, the one the runner can see.
@@ -552,7 +553,7 @@ def _settings_cases():
 
 def _settings_shapes():
     """Files the program rewrites in place: every other byte must stay, and
-    no write may take the file past its bound (64 KiB)."""
+    no write may take the file past its bound (run_corpus.py checks both)."""
     def padded(text, size, end):
         while len(text) < size:
             text += "; kept by hand" + end
@@ -560,7 +561,7 @@ def _settings_shapes():
 
     return [
         ("lf-near-bound", padded("[Start]\n%s=400\n" % SHIFT_KEY, 62000, "\n")),
-        ("at-bound", padded("[Start]\r\n%s=4\r\n" % SHIFT_KEY, 65536, "\r\n")),
+        ("at-bound", padded("[Start]\r\n%s=4\r\n" % SHIFT_KEY, SETTINGS_BOUND, "\r\n")),
         ("utf16", ("\ufeff[Start]\r\n%s=400\r\n" % SHIFT_KEY).encode("utf-16-le")),
         ("utf8-mark", ("\ufeff[Other]\r\nx=1\r\n[Start]\r\n%s=400\r\n" % SHIFT_KEY).encode("utf-8")),
         ("key-in-another-section", "[Other]\r\n%s=9\r\n" % SHIFT_KEY),

@@ -327,6 +327,15 @@ def write_settings(worker, case):
                           stderr=subprocess.DEVNULL).returncode == 0
 
 
+def kept_but_the_value(before, after):
+    """Whether after keeps every byte of before but one stretch after an "="
+    on its line (where bytes may also come in, such as a key it lacked)."""
+    head = len(os.path.commonprefix([before, after]))
+    tail = len(os.path.commonprefix([before[head:][::-1], after[head:][::-1]]))
+    dropped = before[head:len(before) - tail]
+    return not dropped or (b"=" in before[:head].rsplit(b"\n", 1)[-1] and not set(dropped) & set(b"\r\n"))
+
+
 def check_settings(worker, case, read_only_enforced, planted, problems):
     path = worker.settings_path()
     if case.planted:
@@ -345,6 +354,10 @@ def check_settings(worker, case, read_only_enforced, planted, problems):
         return
     with open(path, "rb") as f:
         raw = f.read()
+    if case.settings is not None and not kept_but_the_value(case.settings, raw):
+        problems.append("velmark.ini changed outside the shift's value")
+    if len(raw) > corpus.SETTINGS_BOUND:
+        problems.append("velmark.ini grew to %d bytes, past its bound" % len(raw))
     text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("latin-1")
     line = [l.partition("=")[2] for l in text.splitlines() if l.partition("=")[0].strip().lower() == corpus.SHIFT_KEY.lower()]
     value = line[-1].split(";")[0].strip() if line else ""

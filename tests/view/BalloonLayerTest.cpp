@@ -60,8 +60,12 @@ protected:
 TEST_F(BalloonTest, RingHandsOutTwentySlotsThenStartsAgain)
 {
     const auto text = Text("ring");
+    // Showing measures in the kept context, which keeps the book's font.
+    host.SelectFont(0);
+    const HGDIOBJ bookFont = GetCurrentObject(host.Hdc(), OBJ_FONT);
     for (uint32_t i = 0; i < 45; ++i)
         EXPECT_EQ(layer.ShowBalloon(Point(10, 10), Point(10, 30), text.data(), 400, 0), i % 20) << i;
+    EXPECT_EQ(GetCurrentObject(host.Hdc(), OBJ_FONT), bookFont);
     // Every slot is now showing; hiding one twice changes nothing more.
     layer.HideBalloon(3);
     EXPECT_EQ(layer.BalloonAt(3).visible, 0);

@@ -231,8 +231,9 @@ TEST_F(RegionGrid, TranslationRegionsFollowPiecesOfTheFirstTranslation)
 }
 
 // Every range of paragraph 0 as a piece gets the rectangles the walks give;
-// a range past the paragraph's end is cut at it, and one that starts
-// outside it or ends before it starts gets none.
+// a range past the paragraph's end is cut at it, and one that starts past
+// it or ends before it starts gets none. The ends are the file's unsigned
+// numbers: -1 is 4294967295, past every paragraph's end.
 TEST_F(RegionGrid, PieceRegionsMatchTheWalksAndStayInTheirParagraph)
 {
     const int32_t end = 3 * FullLineCells - 1;
