@@ -100,10 +100,11 @@ public:
     void ComputeMetrics();
     int32_t LineStartX(uint32_t w) const;
     void LayoutParagraph(const Paragraph& paragraph, int32_t& y, uint32_t& cell);
-    bool LayoutLine(const Paragraph& paragraph, uint32_t& cell, uint32_t& w, int32_t y);
+    // endCell: the cell after the paragraph's last unit.
+    bool LayoutLine(const Paragraph& paragraph, uint32_t& cell, uint32_t endCell, uint32_t& w, int32_t y);
     void FitWords(const Paragraph& paragraph, uint32_t w, uint32_t& n, int32_t& slack, bool& end);
-    void PlaceWords(const Paragraph& paragraph, uint32_t& cell, uint32_t w, uint32_t n, int32_t y, int32_t slack,
-                    bool end);
+    void PlaceWords(const Paragraph& paragraph, uint32_t& cell, uint32_t endCell, uint32_t w, uint32_t n, int32_t y,
+                    int32_t slack, bool end);
     int32_t WordWidth(const Paragraph& paragraph, uint32_t word);
     void AppendWordCells(const WideString& text, const WordSpan& span, int32_t y, int32_t& x, uint32_t cell);
     // Moves x past the gap and, while extra lasts, one pixel more.

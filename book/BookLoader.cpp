@@ -8,6 +8,13 @@
 namespace {
 
 constexpr Utf16Unit Blank = 32;
+constexpr Utf16Unit CarriageReturn = 13;
+
+// Whether the units [a, e) before a LF end in the CR of a CR LF line end.
+bool EndsInCarriageReturn(const Utf16Unit* units, uint32_t a, uint32_t e)
+{
+    return e > a && units[e - 1] == CarriageReturn;
+}
 
 // Stands in for the book when "book.txt" cannot be opened; the two trailing
 // blanks are part of it.
@@ -159,7 +166,10 @@ bool BookLoader::SplitParagraphs(ParagraphList& paragraphs, const Utf16Unit* uni
         if (u == Blank)
             blanks += 1;
         if (u == lineBreak) {
-            close(j, j > a);
+            // Only a CR is an end unit: a line that an editor ended with a LF
+            // alone keeps its last unit in its last word, as the book's last
+            // line does.
+            close(j, EndsInCarriageReturn(units, a, j));
             p += 1;
             a = j + 1;
             blanks = 0;
@@ -299,8 +309,9 @@ void BookLoader::ParsePieces(ParagraphList& paragraphs, uint32_t t, const Utf16U
             // leaves the piece empty.
             if (record.textEnd > record.textStart) {
                 // The line without its CR and LF; one that runs to the end of
-                // the text has neither.
-                const uint32_t n = record.textEnd - record.textStart - (record.hasLineEnd ? 1 : 0);
+                // the text has neither, and one ended by a LF alone no CR.
+                const bool cr = record.hasLineEnd && EndsInCarriageReturn(units, record.textStart, record.textEnd);
+                const uint32_t n = record.textEnd - record.textStart - (cr ? 1 : 0);
                 piece.text.SetSize(n);
                 piece.span.Set(static_cast<int32_t>(first), static_cast<int32_t>(last));
                 CopyUnits(piece.text, units + record.textStart, n);

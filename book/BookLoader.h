@@ -30,9 +30,10 @@ constexpr uint32_t MaxRecordsInAllFiles = 200000;
 //
 // Positions in the book are (paragraph, unit) pairs that must match the
 // generated synchronisation data and the translation files, so the splitting
-// rules here are exact: one paragraph per LF-terminated line, the unit before
-// the LF (the CR) kept as the paragraph's end unit, words cut at every single
-// blank.
+// rules here are exact: one paragraph per LF-terminated line, the CR before
+// the LF kept as the paragraph's end unit, words cut at every single blank.
+// A line without that CR has no end unit; a CR anywhere else is an ordinary
+// unit of its line.
 class BookLoader : public TextFileReader {
 public:
     BookLoader() {}

@@ -151,8 +151,8 @@ void TextLayer::DrawVisible(HDC dc)
     const int64_t last = lastVisible == 0xFFFFFFFFu ? -1 : static_cast<int64_t>(lastVisible);
     uint32_t i = firstVisible;
     // A paint limited to part of the window draws only the lines that reach
-    // into it. Every line ends with a space cell, so a token never runs from
-    // one line into the next and drawing may start at any line's first cell.
+    // into it. A token never runs from one line into the next, so drawing
+    // may start at any line's first cell.
     RECT area = {};
     const int kind = GetClipBox(dc, &area);
     if (kind == NULLREGION)
@@ -278,8 +278,12 @@ void TextLayer::DrawToken(uint32_t a, uint32_t& next, HDC dc)
         // A run of TokenCapacity letters is cut anyway, so the walk need not
         // go further: a word of thousands of letters costs one piece a call.
         const uint32_t limit = cells.count - a > TokenCapacity ? a + TokenCapacity : cells.count;
+        // A paragraph whose line ends in a LF alone has no space cell after
+        // its last word: the next paragraph's first letters follow on the
+        // next line and are no part of the word.
         uint32_t k = a + 1;
-        while (k < limit && (IsLetter(CellAt(k).character) || CellAt(k).character == '\''))
+        while (k < limit && (IsLetter(CellAt(k).character) || CellAt(k).character == '\'') &&
+               CellAt(k).Top() == first.Top())
             ++k;
         length = k - a;
         next = k;

@@ -43,15 +43,20 @@ void BookWindow::LayoutParagraph(const Paragraph& paragraph, int32_t& y, uint32_
     // met yet are measured here together, so that a book of many distinct
     // characters costs few calls.
     MeasureChars(paragraph.text.items, paragraph.text.count, 0);
+    // One cell per unit, where the alignment rows and the translation pieces
+    // look for them: the word spans tile the text, and the cell array holds
+    // the book's units and no more.
+    const uint32_t endCell = cell + paragraph.text.count;
     uint32_t w = 0;
     bool end = false;
     do {
-        end = LayoutLine(paragraph, cell, w, y);
+        end = LayoutLine(paragraph, cell, endCell, w, y);
         y += LinePitch(lineHeight);
     } while (!end);
+    cell = endCell;
 }
 
-bool BookWindow::LayoutLine(const Paragraph& paragraph, uint32_t& cell, uint32_t& w, int32_t y)
+bool BookWindow::LayoutLine(const Paragraph& paragraph, uint32_t& cell, uint32_t endCell, uint32_t& w, int32_t y)
 {
     uint32_t n = 0;
     int32_t slack = 0;
@@ -64,7 +69,7 @@ bool BookWindow::LayoutLine(const Paragraph& paragraph, uint32_t& cell, uint32_t
         slack = wordGap;
         end = w + 1 >= paragraph.wordSpans.count;
     }
-    PlaceWords(paragraph, cell, w, n, y, slack, end);
+    PlaceWords(paragraph, cell, endCell, w, n, y, slack, end);
     w += n;
     return end;
 }
@@ -94,8 +99,8 @@ void BookWindow::FitWords(const Paragraph& paragraph, uint32_t w, uint32_t& n, i
     slack = textWidth - x;
 }
 
-void BookWindow::PlaceWords(const Paragraph& paragraph, uint32_t& cell, uint32_t w, uint32_t n, int32_t y,
-                            int32_t slack, bool end)
+void BookWindow::PlaceWords(const Paragraph& paragraph, uint32_t& cell, uint32_t endCell, uint32_t w, uint32_t n,
+                            int32_t y, int32_t slack, bool end)
 {
     int32_t x = LineStartX(w);
     const LineGaps gaps = JustifyLine(n, slack, end, wordGap);
@@ -105,8 +110,14 @@ void BookWindow::PlaceWords(const Paragraph& paragraph, uint32_t& cell, uint32_t
         AppendWordCells(paragraph.text, span, y, x, cell);
         if (span.length > 0)
             cell += static_cast<uint32_t>(span.length);
-        AppendSpaceCell(cell, y, x, gaps.gap, extra);
-        cell += 1;
+        // The unit after a word is its space cell: the blank that ends it, or
+        // the paragraph's end unit. A paragraph without an end unit (a line
+        // ended by a LF alone, the book's last line) has none after its last
+        // word.
+        if (cell < endCell) {
+            AppendSpaceCell(cell, y, x, gaps.gap, extra);
+            cell += 1;
+        }
     }
 }
 

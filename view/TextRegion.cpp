@@ -83,8 +83,10 @@ void TextRegionArray::PlaceRects(int32_t lines, uint32_t i, const TextLayer& cel
     TextRegion& region = At(i);
     region.SetSize(n);
 
-    // Every line ends with the space cell after its last word: s - 1 is that
-    // cell and s - 2 the line's last character.
+    // Every line of a paragraph but its last ends with the space cell after
+    // its last word, and a region of more lines than one starts above its
+    // paragraph's last line: s - 1 is that cell and s - 2 the line's last
+    // character.
     const uint32_t e = n == 1 ? s : s - 2;
     region.At(0) = FromCorners(first.box.TopLeft(), cells.CellAt(e).box.BottomRight());
     if (n == 1)

@@ -50,7 +50,7 @@ protected:
         paragraphs[OneWordParagraph] = u"Alone";
         paragraphs[EmptyParagraph] = u"";
         paragraphs[DoubleBlankParagraph] = u"two  blanks here";
-        WriteUtf16File(folder->File(L"book.txt"), JoinParagraphs(paragraphs));
+        WriteUtf16File(folder->File(L"book.txt"), JoinParagraphs(paragraphs) + u"LF alone\n\nblank last \nCR CR\r\r\nend");
         WriteTranslations(*folder);
         DeleteSettings();
         folder->MakeCurrent();
@@ -263,6 +263,18 @@ TEST_F(BookWindowTest, EdgeParagraphsMakeProgress)
     EXPECT_EQ(cells.CellAt(two + 3).wordFlag, 0);
     EXPECT_EQ(cells.CellAt(two + 4).wordFlag, 0);
     EXPECT_EQ(cells.CellAt(two + 5).Left(), cells.CellAt(two + 3).Left() + 2 * w.wordGap);
+    // The book's last lines end in each other way: each unit keeps its cell
+    // inside the array, and the word a LF alone ends is drawn by itself.
+    const uint32_t tail = w.ParagraphFirstCell(static_cast<uint32_t>(paragraphs.size()));
+    std::u16string shown;
+    for (uint32_t i = tail; i < cells.CellCount(); i++)
+        shown += static_cast<char16_t>(cells.CellAt(i).character & 0xFF);
+    EXPECT_TRUE(shown == u"LF alone" u"blank last " u"CR CR\r " u"end");
+    EXPECT_EQ(w.ParagraphFirstCell(static_cast<uint32_t>(paragraphs.size()) + 4), tail + 26);
+    EXPECT_EQ(cells.cells.defaultItem.character, 0);
+    uint32_t next = 0;
+    cells.DrawToken(tail + 3, next, w.Hdc());
+    EXPECT_EQ(next, tail + 7);
 }
 
 TEST_F(BookWindowTest, ChapterCommandsBringEachChapterToTheTop)

@@ -64,12 +64,9 @@ TEST(BookLoader, SplitsLinesAndWords)
         {"line of only CR LF", u"\r\n", {{u"\r", {{0, 0}}}, {u"", {}}}},
         {"blank before the CR", u"ab x \r\n", {{u"ab x \r", {{0, 2}, {3, 1}, {5, 0}}}, {u"", {}}}},
         {"empty text", u"", {{u"", {}}}},
-        // Without a CR the last unit of the line still serves as its end unit.
-        {"LF without CR", u"ab\ncd\n", {{u"ab", {{0, 1}}}, {u"cd", {{0, 1}}}, {u"", {}}}},
+        {"LF without CR", u"ab\ncd\n", {{u"ab", {{0, 2}}}, {u"cd", {{0, 2}}}, {u"", {}}}},
         {"empty lines without CR", u"\n\n", {{u"", {{0, 0}}}, {u"", {{0, 0}}}, {u"", {}}}},
-        // The end unit is a blank too: it ends one word and the last span
-        // stays unreached.
-        {"blank as end unit", u"a \n", {{u"a ", {{0, 1}, {0, 0}}}, {u"", {}}}},
+        {"blank before a LF alone", u"a \n", {{u"a ", {{0, 1}, {2, 0}}}, {u"", {}}}},
         {"single unclosed line", u"ab", {{u"ab", {{0, 2}}}}},
         {"single blank", u" ", {{u" ", {{0, 0}, {1, 0}}}}},
         {"trailing blanks, no line end", u"x.  ", {{u"x.  ", {{0, 2}, {3, 0}, {4, 0}}}}},
@@ -163,7 +160,7 @@ TEST(BookLoader, LoadBookTextFromHostileFiles)
         {"mark only", {0xFF, 0xFE}, {{u"", {}}}},
         {"odd byte count", odd, {{u"ab", {{0, 2}}}}},
         {"no byte-order mark loses the first unit", Utf16Bytes(u"xy z\r\n"), {{u"y z\r", {{0, 1}, {2, 1}}}, {u"", {}}}},
-        {"LF without CR", Utf16Bytes(u"\xFEFF" u"ab\ncd"), {{u"ab", {{0, 1}}}, {u"cd", {{0, 2}}}}},
+        {"LF without CR", Utf16Bytes(u"\xFEFF" u"ab\ncd"), {{u"ab", {{0, 2}}}, {u"cd", {{0, 2}}}}},
     };
     ScratchDirectory dir;
     BookLoader loader;

@@ -175,7 +175,7 @@ TEST(BookLoader, ParseTranslationFile)
          {{{u"a", 0, 1}}, {}, {{u"b", 0, 1}}}},
         {"span past the paragraph is stored as read", 1, u"0 500 2147483648\r\nfar\r\n",
          {{{u"far", 500, -2147483647 - 1}}}},
-        {"LF without CR drops the last unit", 2, u"0 0 1\nab\n1 0 1\nc\n", {{{u"a", 0, 1}}, {{u"", 0, 1}}}},
+        {"LF without CR keeps the last unit", 2, u"0 0 1\nab\n1 0 1\nc\n", {{{u"ab", 0, 1}}, {{u"c", 0, 1}}}},
         {"many records for paragraph 0 from non-digit lines", 2, u"0 0 1\r\na\r\nx\r\ny\r\n",
          {{{u"a", 0, 1}, {u"y", 0, 0}}, {}}},
     };
