@@ -70,8 +70,10 @@ bool Find(ReadAt& readAt, uint64_t fileSize, uint64_t at, uint32_t id, uint32_t 
 // then the "data" chunk after that, stays inside a file of fileSize bytes
 // and within MaxTrackChunks headers; readAt (offset, buffer, count) reads
 // exactly count bytes or fails. The "fmt " chunk must end inside the file,
-// as mmio steps over it; the "data" chunk need only begin there (the player
-// plays as much of it as the file holds), and nothing after it is walked.
+// as mmio steps over it: the search for "data" starts at its end and finds
+// no header there otherwise. The "data" chunk need only begin inside the
+// file (the player plays as much of it as the file holds), and nothing
+// after it is walked.
 template <typename ReadAt>
 bool TrackChunksLieInFile(uint64_t fileSize, ReadAt readAt)
 {
@@ -79,6 +81,6 @@ bool TrackChunksLieInFile(uint64_t fileSize, ReadAt readAt)
     uint32_t budget = MaxTrackChunks;
     Chunk riff, fmt, data;
     return Find(readAt, fileSize, 0, Id('R', 'I', 'F', 'F'), Id('W', 'A', 'V', 'E'), budget, riff) &&
-           Find(readAt, fileSize, riff.at + 12, Id('f', 'm', 't', ' '), 0, budget, fmt) && fmt.next <= fileSize &&
+           Find(readAt, fileSize, riff.at + 12, Id('f', 'm', 't', ' '), 0, budget, fmt) &&
            Find(readAt, fileSize, fmt.next, Id('d', 'a', 't', 'a'), 0, budget, data);
 }

@@ -14,9 +14,10 @@
 //
 // It reads the headers and refuses a file whose headers describe colours or
 // pixels outside it, or a cost past the bounds of view/BitmapLayout.h.
-// Run-length pixels it reads and walks as far as the system's decoder would
-// (RunLengthWalk), and decodes them in the same walk when that decoder
-// paints them, so that the system is handed a bitmap instead of the codes.
+// Run-length pixels it reads and walks as far as their codes reach
+// (RunLengthWalk), and decodes them in the same walk into the pixels the
+// codes describe when the system's decoder would paint them at all, so that
+// the system is handed a bitmap instead of the codes.
 class BitmapFileCheck {
 public:
     // Reads source from its start; true when the picture may be loaded.

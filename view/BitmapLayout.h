@@ -36,23 +36,23 @@ struct BitmapLayout {
     uint32_t bitCount = 0;
     uint32_t compression = 0;
     uint64_t pixelStart = 0; // offset in the file
-    uint64_t imageBytes = 0; // of run-length pixels: what the decoder reads
+    uint64_t imageBytes = 0; // of run-length pixels: the most their codes take up
     uint64_t coloursStart = 0; // offset of the colour table in the file
     uint32_t colours = 0; // entries of the table that the pixels index
 
     bool RunLength() const;
     // Whether the system's decoder paints these run-length pixels at all:
     // it draws nothing of a picture whose bit count is not that of its
-    // compression, or whose image size or width is 0, and leaves its
-    // bitmap black.
+    // compression, or whose width, height or image size is not above 0,
+    // and leaves its bitmap black.
     bool PaintsRunLength() const;
 };
 
 // Reads the layout from head (the file's first BitmapCheckHeadBytes bytes,
 // zeros past the end of a shorter file) and says whether the header, colour
 // table and plain pixel data that it describes all lie inside the file, as
-// far as the system loader reads them (how far the decoder reads run-length
-// pixels, RunLengthWalk finds). False also for a file that is no bitmap at all, or
+// far as the system loader reads them (how far run-length codes reach,
+// RunLengthWalk finds). False also for a file that is no bitmap at all, or
 // one the loader cannot read: it would show nothing either way.
 //
 // The loader trusts the headers: it reads the colour table, and the pixels

@@ -9,16 +9,19 @@ uint64_t RunLengthWalk::StreamBytes(uint64_t fileBytes) const
 bool RunLengthWalk::Walk(const uint8_t* stream, uint64_t count, const uint32_t* colourTable, uint32_t* pixels) const
 {
     const uint64_t size = layout.imageBytes;
-    const int64_t width = layout.width;
+    // The layout holds no negative width (ReadBitmapLayout refuses it).
+    const uint64_t width = static_cast<uint64_t>(layout.width);
     const uint32_t bitCount = layout.bitCount;
     const bool paints = pixels != nullptr && colourTable != nullptr && layout.PaintsRunLength();
     const bool eightBits = bitCount == 8;
     // The row painted, counted from the top, and the stretch painted in it
-    // since the last code that closed one.
+    // since the last code that closed one. Every code keeps x within the
+    // row (0 to width): runs and literal runs are cut at its end, and so
+    // are jumps, since the room left in the row is width - x.
     int64_t y = layout.height - 1;
-    int64_t x = 0;
-    int64_t left = 0;
-    int64_t right = 0;
+    uint64_t x = 0;
+    uint64_t left = 0;
+    uint64_t right = 0;
     bool closed = true;
     uint64_t i = 0;
     // Every step reads at least two bytes or ends the walk, and paints at
@@ -31,10 +34,10 @@ bool RunLengthWalk::Walk(const uint8_t* stream, uint64_t count, const uint32_t* 
         i += 2;
         if (first != 0) {
             // A run of one value; 4-bit runs alternate its two halves.
-            const int64_t n = first < width - x ? first : width - x;
+            const uint64_t n = first < width - x ? first : width - x;
             if (paints) {
-                uint32_t* row = pixels + y * width + x;
-                for (int64_t k = 0; k < n; ++k)
+                uint32_t* row = pixels + y * layout.width + x;
+                for (uint64_t k = 0; k < n; ++k)
                     row[k] = colourTable[eightBits ? second : (k % 2 == 0 ? second >> 4 : second & 0xF)];
             }
             x += n;
@@ -44,27 +47,27 @@ bool RunLengthWalk::Walk(const uint8_t* stream, uint64_t count, const uint32_t* 
         }
         if (second >= 3) {
             // A literal run: second pixels stored as they are, in bytes
-            // padded to an even count, which the decoder keeps in a byte.
+            // padded to an even count (256 for 255 8-bit pixels).
             const uint64_t bytesOfPixels = (uint64_t{second} * bitCount + 7) / 8;
             if (bytesOfPixels > size - i)
                 break;
             if (i + bytesOfPixels > count)
                 return false;
-            const int64_t n = second < width - x ? second : width - x;
+            const uint64_t n = second < width - x ? second : width - x;
             if (paints) {
-                uint32_t* row = pixels + y * width + x;
+                uint32_t* row = pixels + y * layout.width + x;
                 const uint8_t* from = stream + i;
-                for (int64_t k = 0; k < n; ++k)
+                for (uint64_t k = 0; k < n; ++k)
                     row[k] = colourTable[eightBits ? from[k] : (k % 2 == 0 ? from[k / 2] >> 4 : from[k / 2] & 0xF)];
             }
             x += n;
             right = x;
             closed = false;
-            i += ((bytesOfPixels + 1) & ~uint64_t{1}) & 0xFF;
+            i += bytesOfPixels + (bytesOfPixels & 1);
             continue;
         }
-        // An end of line, of picture or a jump closes the stretch: the
-        // decoder shows what it painted.
+        // An end of line, of picture or a jump closes the stretch, which
+        // is then shown.
         closed = true;
         if (second == 0) {
             x = left = right = 0;
@@ -77,7 +80,7 @@ bool RunLengthWalk::Walk(const uint8_t* stream, uint64_t count, const uint32_t* 
                 break;
             if (i + 1 >= count)
                 return false;
-            x = x + stream[i] < width ? x + stream[i] : width;
+            x = stream[i] < width - x ? x + stream[i] : width;
             left = right = x;
             y -= stream[i + 1];
             if (y < 0)
@@ -87,8 +90,8 @@ bool RunLengthWalk::Walk(const uint8_t* stream, uint64_t count, const uint32_t* 
     }
     // A stretch that no code closed is not shown.
     if (paints && !closed) {
-        for (int64_t k = left; k < right; ++k)
-            pixels[y * width + k] = 0;
+        for (uint64_t k = left; k < right; ++k)
+            pixels[y * layout.width + k] = 0;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
+#include "tools/picturesweep/EncodedPictures.h"
 #include "view/BitmapFileCheck.h"
 #include "view/RunLengthWalk.h"
 
@@ -136,11 +137,13 @@ std::string Decoded(uint32_t depth, uint32_t width, uint32_t height, const std::
     return shown;
 }
 
-TEST(BitmapFileCheck, RunLengthPixelsAreWhatTheSystemDecoderShows)
+TEST(BitmapFileCheck, RunLengthPixelsAreWhatTheirCodesDescribe)
 {
-    // Its pixels read on as codes: an end of line, then a run of 2 of 7.
+    // Wine's decoder reads the stored bytes of a literal run of 255 8-bit
+    // pixels on as codes, and shows "hh..|aach".
     std::vector<uint8_t> literal255 = {0, 255, 0, 0, 2, 7, 0, 1};
     literal255.resize(2 + 256, 9);
+    literal255.insert(literal255.end(), {0, 1});
     const struct {
         uint32_t depth, width, height;
         std::vector<uint8_t> codes;
@@ -152,13 +155,33 @@ TEST(BitmapFileCheck, RunLengthPixelsAreWhatTheSystemDecoderShows)
         // A jump right by 1 and up by 1, and a stretch that no code closes.
         {8, 4, 2, {1, 1, 0, 2, 1, 1, 2, 3}, "....|b..."},
         {8, 4, 2, {1, 1, 0, 2, 1, 1, 2, 3, 0, 1}, "..dd|b..."},
+        // A jump past the row's end stops at it, a literal run is cut at
+        // it, and codes past the top row paint nothing.
+        {8, 4, 2, {0, 0, 0, 2, 5, 0, 2, 3, 0, 1}, "....|...."},
+        {8, 4, 2, {0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 1}, "bcde|...."},
+        {8, 2, 1, {0, 2, 0, 1, 1, 1, 0, 1}, ".."},
+        {8, 2, 1, {0, 0, 1, 1, 0, 1}, ".."},
         // 4-bit runs alternate their halves from the run's first pixel, also
         // from an odd column; literal runs take them in order.
         {4, 6, 1, {1, 0x12, 3, 0x34, 0, 3, 0x56, 0x70, 0, 1}, "bdedfg"},
-        {8, 4, 2, literal255, "hh..|aach"},
+        {8, 4, 2, literal255, "....|aach"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decoded(c.depth, c.width, c.height, c.codes), c.shown) << c.shown;
+}
+
+TEST(BitmapFileCheck, GeneratedRunLengthPicturesShowThePixelsTheyWereEncodedWith)
+{
+    uint32_t shown = 0;
+    for (uint32_t seed = 0; seed < EncodedSeriesPictures; ++seed) {
+        const EncodedPicture p = EncodeRunLengthPicture(seed);
+        BitmapBytes source(p.bytes.data(), p.bytes.size(), p.bytes.size());
+        BitmapFileCheck check;
+        const bool same = check.Run(source) && check.Pixels() != nullptr &&
+                          std::equal(p.pixels.begin(), p.pixels.end(), check.Pixels());
+        shown += same;
+    }
+    EXPECT_EQ(shown, EncodedSeriesPictures);
 }
 
 TEST(BitmapFileCheck, SidesAndOffsetsAtTheEdgesOfTheirFields)

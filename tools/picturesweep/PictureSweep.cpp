@@ -2,7 +2,8 @@
 //   picture_sweep write DIR                 writes the grid's pictures, the
 //       offset sweep and 1000 random mutations into DIR, and DIR\grid.list:
 //       name, damaged (1, 0 or ? when not known: the offset sweep and the
-//       mutations), check passes (1 or 0)
+//       mutations), check passes (1 or 0), the loader may read a literal
+//       run of 255 8-bit pixels on as codes (1 or 0)
 //   picture_sweep load LIST FIRST END       loads pictures FIRST to END - 1
 //       of LIST as the program would without its check, and draws each
 //   picture_sweep checked LIST FIRST END    the same through the program's
@@ -27,8 +28,13 @@
 //       run-length shapes inside the bounds (seeds FIRST to FIRST + COUNT
 //       - 1) from DIR by the program's own path, and with "both" straight
 //       through the system loader as well, and prints "SEED NAME BYTES MS
-//       RESULT [MS RESULT same|DIFFERENT]", RESULT the sides and a pixel
-//       digest, or "refused"
+//       RESULT [MS RESULT same|literal255|DIFFERENT]", RESULT the sides
+//       and a pixel digest, or "refused"; literal255: other pixels, where
+//       the loader reads a literal run of 255 8-bit pixels on as codes
+//   picture_sweep encoded DIR               loads the series of encoded
+//       run-length pictures by the program's own path and straight through
+//       the system loader, and prints "SEED PROGRAM LOADER", each "same"
+//       when it shows the pixels that were encoded, else "other"
 // Prints a line per picture, "INDEX loaded W H shown|blank DIGEST" (blank
 // when the bitmap holds none of the file's pixels), "INDEX refused", "INDEX
 // good" (beside: the good picture loaded), "INDEX crashed CODE" when the
@@ -50,6 +56,7 @@
 #include "tests/harness/BitmapFile.h"
 #include "tools/picturesweep/BitmapGrid.h"
 #include "tools/picturesweep/CostPictures.h"
+#include "tools/picturesweep/EncodedPictures.h"
 #include "view/BitmapFileCheck.h"
 #include "view/RunLengthWalk.h"
 #include "view/IllustrationLayer.h"
@@ -136,6 +143,24 @@ bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
     return std::fclose(f) == 0 && written;
 }
 
+// Whether Wine's decoder may show other pixels than the codes describe:
+// 8-bit run-length codes that may hold a literal run of 255 pixels, whose
+// 256 stored bytes it reads on as codes. Every pair that could be such a
+// code counts, also one inside another code's bytes.
+bool LoaderMayReadOn(const std::vector<uint8_t>& bytes)
+{
+    BitmapLayout layout;
+    if (bytes.size() < BitmapCheckHeadBytes || !ReadBitmapLayout(bytes.data(), bytes.size(), layout) ||
+        !layout.PaintsRunLength() || layout.bitCount != 8)
+        return false;
+    const uint64_t end = std::min<uint64_t>(bytes.size(), layout.pixelStart + layout.imageBytes);
+    for (uint64_t k = layout.pixelStart; k + 1 < end; k += 2) {
+        if (bytes[k] == 0 && bytes[k + 1] == 255)
+            return true;
+    }
+    return false;
+}
+
 int Write(const std::wstring& dir)
 {
     CreateDirectoryW(dir.c_str(), nullptr);
@@ -156,8 +181,9 @@ int Write(const std::wstring& dir)
         const std::wstring path = dir + L"\\" + std::wstring(b.name.begin(), b.name.end()) + L".bmp";
         if (!WriteFileBytes(path, b.bytes))
             return 2;
-        std::fprintf(list, "%s %s %d\n", b.name.c_str(), i >= named ? "?" : b.damaged ? "1" : "0",
-                     BitmapFilePasses(b.bytes.data(), b.bytes.size(), b.bytes.size()) ? 1 : 0);
+        std::fprintf(list, "%s %s %d %d\n", b.name.c_str(), i >= named ? "?" : b.damaged ? "1" : "0",
+                     BitmapFilePasses(b.bytes.data(), b.bytes.size(), b.bytes.size()) ? 1 : 0,
+                     LoaderMayReadOn(b.bytes) ? 1 : 0);
     }
     std::fclose(list);
     return 0;
@@ -199,11 +225,21 @@ std::vector<Entry> ReadList(const std::wstring& listPath)
     return entries;
 }
 
-// FNV-1a over the bitmap's pixels as 32-bit colours, to tell whether two
-// ways of loading a picture give the same bitmap.
-uint64_t PixelDigest(HBITMAP bitmap, const BITMAP& info)
+// FNV-1a over pixels as 0x00RRGGBB colours, top row first.
+uint64_t Digest(const std::vector<uint32_t>& pixels)
 {
     uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint32_t p : pixels) {
+        for (int i = 0; i < 3; ++i)
+            hash = (hash ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// The digest of the bitmap's pixels, to tell whether two ways of loading a
+// picture give the same bitmap.
+uint64_t PixelDigest(HBITMAP bitmap, const BITMAP& info)
+{
     if (bitmap == nullptr || static_cast<uint64_t>(info.bmWidth) * static_cast<uint64_t>(info.bmHeight) > (1u << 22))
         return 0;
     std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
@@ -211,11 +247,7 @@ uint64_t PixelDigest(HBITMAP bitmap, const BITMAP& info)
     format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     GetDIBits(WindowDC(nullptr).Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format,
               DIB_RGB_COLORS);
-    for (uint32_t p : pixels) {
-        for (int i = 0; i < 3; ++i)
-            hash = (hash ^ ((p >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
-    }
-    return hash;
+    return Digest(pixels);
 }
 
 // Whether every pixel of the bitmap is black: the loader made the bitmap
@@ -530,13 +562,39 @@ int Search(const std::wstring& dir, uint32_t first, uint32_t count, bool both)
             std::printf(" ");
             std::fflush(stdout);
             const double loaderMs = TimedLoad(file, false, loader);
-            std::printf("%.1f %s %s", loaderMs, loader.c_str(), loader == program ? "same" : "DIFFERENT");
+            std::printf("%.1f %s %s", loaderMs, loader.c_str(),
+                        loader == program ? "same" : LoaderMayReadOn(p.bytes) ? "literal255" : "DIFFERENT");
         }
         std::printf("\n");
         std::fflush(stdout);
     }
     DeleteFileW(file.c_str());
     return 0;
+}
+
+// The encoded series by both ways, each compared with the pixels that were
+// encoded; fails when the program's path shows other pixels.
+int Encoded(const std::wstring& dir)
+{
+    if (!SetCurrentDirectoryW(dir.c_str()))
+        return 2;
+    const std::wstring file = L"encoded.bmp";
+    int programOther = 0;
+    for (uint32_t seed = 0; seed < EncodedSeriesPictures; ++seed) {
+        const EncodedPicture p = EncodeRunLengthPicture(seed);
+        if (!WriteFileBytes(file, p.bytes))
+            return 2;
+        char encoded[64];
+        std::snprintf(encoded, sizeof encoded, "%ux%u-%016llx", ReadU32At(p.bytes, 18), ReadU32At(p.bytes, 22),
+                      static_cast<unsigned long long>(Digest(p.pixels)));
+        std::string program, loader;
+        TimedLoad(file, true, program);
+        TimedLoad(file, false, loader);
+        std::printf("%u %s %s\n", seed, program == encoded ? "same" : "other", loader == encoded ? "same" : "other");
+        programOther += program != encoded;
+    }
+    DeleteFileW(file.c_str());
+    return programOther == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -555,9 +613,11 @@ int wmain(int argc, wchar_t** argv)
     if (verb == L"search" && argc == 6)
         return Search(argv[2], static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 10)),
                       static_cast<uint32_t>(std::wcstoul(argv[4], nullptr, 10)), std::wstring(argv[5]) == L"both");
+    if (verb == L"encoded" && argc == 3)
+        return Encoded(argv[2]);
     if ((verb == L"load" || verb == L"checked" || verb == L"beside") && argc == 5)
         return Load(verb, argv[2], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10));
     std::fprintf(stderr, "usage: picture_sweep write DIR | load|checked|beside LIST FIRST END | cost-write DIR |"
-                         " cost LIST INDEX unchecked|checked | search DIR FIRST COUNT program|both\n");
+                         " cost LIST INDEX unchecked|checked | search DIR FIRST COUNT program|both | encoded DIR\n");
     return 2;
 }

@@ -5,7 +5,9 @@
 # damaged file lies beside the program while a good one lies in the current
 # directory. Prints which layouts crashed or hung the loader.
 # Fails when a picture that crashed or hung the loader passes the check, when
-# the check's verdict differs from the damage a picture is known to have, or
+# the check's verdict differs from the damage a picture is known to have, when
+# both ways show a picture with other pixels (but where the loader may read
+# the stored bytes of a literal run of 255 8-bit pixels on as codes), or
 # when anything crashes, hangs or shows another file behind the check.
 #   tools/picturesweep/sweep.sh [BUILD_DIR]   (default build/win-wide)
 # The full table lands in BUILD_DIR/picture-sweep/report.txt.
@@ -24,8 +26,17 @@
 # loader too (a shape that hangs it past 30 s is reported as hung, and the
 # search goes on after it); prints the ten costliest for the program, and
 # fails when the program refuses a shape or shows other pixels than the
-# loader. All rows in BUILD_DIR/picture-search/search.txt: seed, shape, file
-# bytes, then for each way the milliseconds and the sides and pixel digest.
+# loader, but for shapes whose 8-bit codes may hold a literal run of 255
+# pixels: the loader reads its stored bytes on as codes. All rows in
+# BUILD_DIR/picture-search/search.txt: seed, shape, file bytes, then for
+# each way the milliseconds and the sides and pixel digest.
+#
+#   tools/picturesweep/sweep.sh --encoded [BUILD_DIR]
+# loads each picture of the encoded series (well-formed run-length pictures
+# whose pixels are known from how they were encoded) by the program's own
+# path and straight through the system loader; prints how many of them each
+# way shows with the pixels that were encoded, and fails when the program's
+# path shows other pixels.
 #
 #   tools/picturesweep/sweep.sh --demo EDITION_DIR [BUILD_DIR]
 # loads each picture of the edition, its 8-bit run-length copy (`convert
@@ -42,10 +53,14 @@ set -euo pipefail
 rerun_without_random_layout "$@"
 cost=0
 search=0
+encoded=0
 demo=
 if [ "${1:-}" = --demo ]; then
     demo=$(cd "$2" && pwd)
     shift 2
+elif [ "${1:-}" = --encoded ]; then
+    encoded=1
+    shift
 elif [ "${1:-}" = --cost ]; then
     cost=1
     shift
@@ -102,6 +117,18 @@ if [ -n "$demo" ]; then
     exit $?
 fi
 
+if [ $encoded = 1 ]; then
+    out="$build/picture-encoded"
+    rm -rf "$out"
+    mkdir -p "$out"
+    status=0
+    "$run" "$exe" encoded "Z:$out" </dev/null | tr -d '\r' > "$out/encoded.txt" || status=$?
+    awk '{ n++ } $2 == "same" { p++ } $3 == "same" { l++ } $3 != "same" { other = other " " $1 }
+         END { printf "pictures: %d, the encoded pixels by the program'"'"'s path: %d, by the loader alone: %d\n", n, p, l
+               if (other != "") print "the loader showed other pixels for seeds" other }' "$out/encoded.txt"
+    exit $status
+fi
+
 if [ "$search" != 0 ]; then
     out="$build/picture-search"
     rm -rf "$out"
@@ -130,8 +157,9 @@ if [ "$search" != 0 ]; then
     echo "shapes: $(wc -l < "$out/search.txt"); the costliest for the program (seed, shape, bytes, ms, result):"
     sort -g -r -k4,4 "$out/search.txt" > "$out/costliest.txt"
     head -n 10 "$out/costliest.txt" | cut -d' ' -f1-5
-    awk '$5 == "refused" { r++ } / DIFFERENT$/ { d++ } / hung$/ { h++ }
-         END { printf "refused: %d, other pixels than the loader: %d, loader hung: %d\n", r, d, h; exit (r + d > 0) }' \
+    awk '$5 == "refused" { r++ } / DIFFERENT$/ { d++ } / literal255$/ { w++ } / hung$/ { h++ }
+         END { printf "refused: %d, other pixels than the loader: %d (and %d with a literal run of 255 it reads on),", r, d, w
+               printf " loader hung: %d\n", h; exit (r + d > 0) }' \
         "$out/search.txt"
     exit $?
 fi
@@ -223,8 +251,11 @@ BEGIN {
     verdict = "ok"
     if (!whole(p)) { crashed++; if (passes == 1) verdict = "FAIL" }
     if (!whole(c)) verdict = "FAIL"
-    # Where both show the picture, the same pixels.
-    if (p ~ /^loaded/ && c ~ /^loaded/ && p != c) verdict = "FAIL"
+    # Where both show the picture, the same pixels, but where the loader
+    # may read a literal run of 255 8-bit pixels on as codes.
+    if (p ~ /^loaded/ && c ~ /^loaded/ && p != c) {
+        if ($4 == 1) { readOn++; verdict = "loader-reads-on" } else verdict = "FAIL"
+    }
     if (damaged != "?" && damaged != 1 - passes) verdict = "FAIL"
     if (damaged != 0 && b != "good") verdict = "FAIL"
     if (verdict == "FAIL") failures++
@@ -240,6 +271,7 @@ END {
     for (o = 0; o < 2000; o++) if (o in layouts) line = line sprintf(" %d (%d)", o, layouts[o])
     print "offset sweep, offsets that crashed the bare loader (layouts):" line > "/dev/stderr"
     printf "pictures: %d, crashed or hung without the check: %d, failures: %d\n", NR, crashed, failures > "/dev/stderr"
+    printf "other pixels where the loader reads a literal run of 255 on: %d\n", readOn > "/dev/stderr"
     exit (failures > 0)
 }' "$out/grid.list" > "$out/report.txt" 2> "$out/summary.txt" && status=0 || status=$?
 grep -E ' FAIL$' "$out/report.txt" | head -50 || true
