@@ -60,14 +60,14 @@ void MeasureText()
         constexpr int Repetitions = 5;
         double read = 1e9;
         double write = 1e9;
-        size_t changedFrom = 0;
+        ProfileText::Change change;
         for (int i = 0; i < Repetitions; i++) {
             auto start = std::chrono::steady_clock::now();
             std::wstring value;
             ProfileText(kind.bytes).Find(Section, Key, value);
             read = std::min(read, Milliseconds(start));
             start = std::chrono::steady_clock::now();
-            const std::string written = ProfileText(kind.bytes).WithValue(Section, Key, "12345", changedFrom);
+            const std::string written = ProfileText(kind.bytes).WithValue(Section, Key, "12345", change);
             write = std::min(write, Milliseconds(start));
         }
         std::printf("%-28s %5zu %12.3f %12.3f\n", kind.name, kind.bytes.size(), read, write);
