@@ -9,7 +9,7 @@
 #include "core/DiskFile.h"
 
 // The bound on a settings file, beside the program's own text in it. The
-// program itself writes one section with one key, under 50 bytes; the bound
+// program itself writes one section with one key, under 100 bytes; the bound
 // leaves room for the lines a user may keep beside them. A file is read and
 // written while it is no larger than the bound and the room for the
 // program's own text together, and a write is refused when the file's other
@@ -32,9 +32,10 @@ constexpr uint64_t SettingsOwnTextBytes = 256;
 // The files are rewritten in place, shared with nobody while that lasts, and
 // read shared with readers and writers, as the profile functions read them:
 // a file that another copy is rewriting is read again a moment later, never
-// half written, and one that another program holds open and shares is read. (A new file written beside
-// the old and moved over it would need the right to make files in the
-// Windows folder, which a user who may write the file itself need not have.)
+// half written, and one that another program holds open and shares is read.
+// (A new file written beside the old and moved over it would need the right
+// to make files in the Windows folder, which a user who may write the file
+// itself need not have.)
 // A file in use by another program is waited for a little; a write that
 // still finds it in use goes to the per-user file for that step only. A
 // file that start-up could not read, since another program held it, may hold
