@@ -164,6 +164,7 @@ int32_t ShiftSettings::Read(const wchar_t* section, const wchar_t* key)
     uint64_t sharedWritten = 0;
     uint64_t userWritten = 0;
     const bool sharedHolds = ReadKey(sharedFile, section, key, shared, sharedWritten, sharedUnseen);
+    bool userUnseen = false;
     const bool userHolds = ReadKey(userFile, section, key, user, userWritten, userUnseen);
     // A run turns to the per-user file when the shared one fails it, so of
     // two files written within one tick of the file system's clock the
@@ -178,25 +179,28 @@ void ShiftSettings::Write(const wchar_t* section, const wchar_t* key, int32_t va
     FindFiles();
     char text[16];
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
-    // The file written last is read at the next start: neither may be
-    // written while the other one holds a place this run has not seen.
-    if (sharedWritable && !userUnseen) {
+    bool sharedWritten = false;
+    if (sharedWritable) {
         const Outcome outcome = WriteKey(sharedFile, section, key, text, sharedInUse ? 0 : WriteWaitMilliseconds);
         sharedInUse = outcome == Outcome::InUse;
         sharedWritable = outcome != Outcome::Refused;
-        if (outcome == Outcome::Written) {
-            sharedUnseen = false;
-            return;
-        }
+        sharedWritten = outcome == Outcome::Written;
+        sharedUnseen = sharedUnseen && !sharedWritten;
     }
-    if (sharedUnseen || !userWritable || userFile.empty())
+    // The file written last is read at the next start: the per-user one
+    // must not be while the shared one holds a place this run has not seen.
+    // Once this run has written it, it follows every step the shared one
+    // takes: the two may then be written within one tick of the file
+    // system's clock, when the per-user one is read.
+    if ((sharedWritten && !userWritten) || sharedUnseen || !userWritable || userFile.empty())
         return;
     if (!userFolderMade) {
         userFolderMade = true;
         CreateDirectoryW(userFolder.c_str(), nullptr);
     }
-    const Outcome outcome = WriteKey(userFile, section, key, text, userInUse ? 0 : WriteWaitMilliseconds);
+    const DWORD wait = userInUse || sharedWritten ? 0 : WriteWaitMilliseconds;
+    const Outcome outcome = WriteKey(userFile, section, key, text, wait);
     userInUse = outcome == Outcome::InUse;
     userWritable = outcome != Outcome::Refused;
-    userUnseen = userUnseen && outcome != Outcome::Written;
+    userWritten = userWritten || outcome == Outcome::Written;
 }

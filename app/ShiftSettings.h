@@ -37,10 +37,13 @@ constexpr uint64_t SettingsOwnTextBytes = 256;
 // to make files in the Windows folder, which a user who may write the file
 // itself need not have.)
 // A file in use by another program is waited for a little; a write that
-// still finds it in use goes to the per-user file for that step only. A
-// file that start-up could not read, since another program held it, may hold
-// a later place than the run began at: until the run has written that file,
-// no write goes to the other one, which would then be read in its place.
+// still finds it in use goes to the per-user file for that step. From then
+// on the per-user file also takes every step the Windows folder's file
+// takes: the two may be written within one tick of the file system's clock,
+// when the per-user one is read. But no step goes to the per-user file while
+// the Windows folder's file is one that start-up could not read, since
+// another program held it, and the run has not written it since: that file
+// may hold a later place than the run began at.
 //
 // Each file is let at only while it is a disk file within the bound: a pipe
 // or a device could make the user-interface thread wait for ever. A write
@@ -107,8 +110,9 @@ private:
     bool sharedInUse = false;
     bool userInUse = false;
     bool userFolderMade = false;
-    // Set by a start-up read that found the file in use, cleared by the
-    // run's first write to it.
+    // Set by a start-up read that found the Windows folder's file in use,
+    // cleared by the run's first write to it.
     bool sharedUnseen = false;
-    bool userUnseen = false;
+    // Set by the run's first write to the per-user file.
+    bool userWritten = false;
 };

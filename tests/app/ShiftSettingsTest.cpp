@@ -25,6 +25,14 @@ std::string Saved(int shift, size_t size = 0, const char* lineEnd = "\r\n")
     return size > 0 ? bytes + lineEnd : bytes;
 }
 
+// Marks a file written at one and the same tick of the file system's clock.
+bool SameTick(const std::wstring& path)
+{
+    const FILETIME sameTick = {0, 0x01D60000};
+    KernelHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return SetFileTime(file.Get(), nullptr, nullptr, &sameTick);
+}
+
 constexpr size_t Past = MaxSettingsFileBytes + SettingsOwnTextBytes + 1;
 const char* const Lf = "\n";
 const char* const CrLf = "\r\n";
@@ -32,8 +40,9 @@ const char* const CrLf = "\r\n";
 // How another copy has the Windows folder's file open: reading it through
 // the whole run, reading it until the first write has waited once, or
 // rewriting it (emptied, nothing written yet) while the first start reads;
-// or another program, writing it shared as the profile functions share it, or sharing nothing.
-enum class Held { No, Throughout, Once, Rewriting, SharingWrites, Alone };
+// or another program, writing it shared as the profile functions share it, or sharing nothing;
+// or reading it through the first write only.
+enum class Held { No, Throughout, Once, Rewriting, SharingWrites, Alone, FirstStep };
 enum class User { None, Oversize, OlderInUse };
 
 TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
@@ -74,6 +83,8 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
          700, 900, 700, true},
         {"file another program shares with nobody: no place written elsewhere wins", true, 700, 0, CrLf, Held::Alone,
          User::None, 0, 0, 700, 700, false},
+        {"file in use for one step, the next written within the same tick", true, 700, 0, CrLf, Held::FirstStep,
+         User::None, 0, 700, 900, 900, true},
         {"file at the bound takes a value of the same length", true, 700, MaxSettingsFileBytes, CrLf, Held::No,
          User::None, 0, 700, 900, 900, false},
     };
@@ -89,8 +100,9 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
         if (c.shared >= 0 && c.held != Held::Rewriting)
             WriteBytes(shared, sharedBytes);
         const auto how = static_cast<size_t>(c.held);
-        const DWORD access[] = {0, GENERIC_READ, GENERIC_READ, GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ};
-        const DWORD share[] = {0, FILE_SHARE_READ, FILE_SHARE_READ, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, 0};
+        const DWORD access[] = {0, GENERIC_READ, GENERIC_READ, GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ, GENERIC_READ};
+        const DWORD share[] = {0, FILE_SHARE_READ, FILE_SHARE_READ, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                               FILE_SHARE_READ};
         KernelHandle held(c.held == Held::No ? nullptr
                                              : CreateFileW(shared.c_str(), access[how], share[how], nullptr,
                                                            c.held == Held::Rewriting ? CREATE_ALWAYS : OPEN_EXISTING, 0,
@@ -132,11 +144,14 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
         start.join();
         EXPECT_EQ(started, c.firstStart);
         first.Write(L"Start", L"TheHarrowdeneVertshift", 300);
+        if (c.held == Held::FirstStep)
+            held.Reset();
         first.Write(L"Start", L"TheHarrowdeneVertshift", 900);
         if (c.other != 0)
             ShiftSettings(shared, userFolder).Write(L"Start", L"TheHarrowdeneVertshift", c.other);
         held.Reset();
         userHeld.Reset();
+        EXPECT_TRUE(c.held != Held::FirstStep || (SameTick(shared) && SameTick(userFile)));
         ShiftSettings next(shared, userFolder);
         EXPECT_EQ(next.Read(L"Start", L"TheHarrowdeneVertshift"), c.nextStart);
 
@@ -157,12 +172,7 @@ TEST(SettingsFileTest, OfTwoCopiesWrittenAtOnceThePerUserOneIsRead)
     CreateDirectoryW(userFolder.c_str(), nullptr);
     WriteBytes(userFolder + L"\\velmark.ini", Saved(500));
     WriteBytes(shared, Saved(700));
-    // Both written within one tick of the file system's clock.
-    const FILETIME sameTick = {0, 0x01D60000};
-    for (const std::wstring& path : {shared, userFolder + L"\\velmark.ini"}) {
-        KernelHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &sameTick));
-    }
+    ASSERT_TRUE(SameTick(shared) && SameTick(userFolder + L"\\velmark.ini"));
     EXPECT_EQ(ShiftSettings(shared, userFolder).Read(L"Start", L"TheHarrowdeneVertshift"), 500);
 }
 
