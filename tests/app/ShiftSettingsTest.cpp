@@ -100,7 +100,8 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
         if (c.shared >= 0 && c.held != Held::Rewriting)
             WriteBytes(shared, sharedBytes);
         const auto how = static_cast<size_t>(c.held);
-        const DWORD access[] = {0, GENERIC_READ, GENERIC_READ, GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ, GENERIC_READ};
+        const DWORD access[] = {0, GENERIC_READ, GENERIC_READ, GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ,
+                                GENERIC_READ};
         const DWORD share[] = {0, FILE_SHARE_READ, FILE_SHARE_READ, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
                                FILE_SHARE_READ};
         KernelHandle held(c.held == Held::No ? nullptr
