@@ -189,9 +189,9 @@ void ShiftSettings::Write(const wchar_t* section, const wchar_t* key, int32_t va
     }
     // The file written last is read at the next start: the per-user one
     // must not be while the shared one holds a place this run has not seen.
-    // Once this run has written it, it follows every step the shared one
-    // takes: the two may then be written within one tick of the file
-    // system's clock, when the per-user one is read.
+    // Once this run has written the per-user file, that file follows every
+    // step the shared one takes: the two may then be written within one tick
+    // of the file system's clock, when the per-user one is read.
     if ((sharedWritten && !userWritten) || sharedUnseen || !userWritable || userFile.empty())
         return;
     if (!userFolderMade) {

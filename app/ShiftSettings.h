@@ -84,7 +84,7 @@ private:
     enum class Outcome : uint8_t {
         Written,
         InUse,   // in use by another program for longer than a write waits, or a failed write
-        Refused, // the user may not write it, or it is no disk file, or the value would take it past the bound
+        Refused, // the user may not write it, or it is no disk file, or its other text would pass the bound
     };
     void FindFiles();
     // unseen tells whether the file was in use by another program for longer
