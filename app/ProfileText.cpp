@@ -14,11 +14,24 @@ char16_t LowerAscii(char16_t unit)
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
 }
 
+bool IsLineEnd(char16_t unit)
+{
+    return unit == u'\r' || unit == u'\n';
+}
+
+// A name or a value ends at its first NUL unit, if it holds one.
+size_t UpToNul(const std::u16string& text, size_t from, size_t to)
+{
+    while (from < to && text[from] != 0)
+        from++;
+    return from;
+}
+
 // Names are compared without regard to ASCII case, as the profile functions
-// compare them.
+// compare them, and end at a NUL unit, as theirs do.
 bool SameName(const std::u16string& text, size_t from, size_t to, const wchar_t* name)
 {
-    for (; from < to; from++, name++)
+    for (to = UpToNul(text, from, to); from < to; from++, name++)
         if (*name == 0 || LowerAscii(text[from]) != LowerAscii(static_cast<char16_t>(*name)))
             return false;
     return *name == 0;
@@ -60,34 +73,45 @@ ProfileText::ProfileText(std::string bytes) : unitBytes(1), bigEndian(false)
 
 ProfileText::Place ProfileText::Locate(const wchar_t* section, const wchar_t* key) const
 {
-    // Lines end at LF; the blanks around a line, CR among them, do not count.
+    // Every search below stays inside one line, so the whole file is walked
+    // once: the cost grows with its size, never with its square.
     Place place;
     for (size_t at = 0; at < units.size();) {
-        const size_t lineEnd = units.find(u'\n', at);
-        const size_t next = lineEnd == std::u16string::npos ? units.size() : lineEnd + 1;
+        const Line line = LineAt(at);
         size_t from = at;
-        size_t to = next;
-        at = next;
+        size_t to = line.end;
+        at = line.next;
         while (from < to && IsBlank(units[from]))
             from++;
         while (to > from && IsBlank(units[to - 1]))
             to--;
         if (from == to)
             continue;
-        const size_t close = units[from] == u'[' ? units.rfind(u']', to - 1) : std::u16string::npos;
-        if (close != std::u16string::npos && close > from) {
+        // A header's name runs to its line's last "]", without the blanks
+        // inside the brackets.
+        size_t close = units[from] == u'[' ? to - 1 : from;
+        while (close > from && units[close] != u']')
+            close--;
+        if (close > from) {
             // Only the first section of the name counts; the next header ends it.
             if (place.sectionFound)
                 return place;
-            place.sectionFound = SameName(units, from + 1, close, section);
-            place.insertAt = next;
+            size_t nameFrom = from + 1;
+            while (nameFrom < close && IsBlank(units[nameFrom]))
+                nameFrom++;
+            while (close > nameFrom && IsBlank(units[close - 1]))
+                close--;
+            place.sectionFound = SameName(units, nameFrom, close, section);
+            place.insertAt = line.next;
             continue;
         }
         if (!place.sectionFound)
             continue;
-        place.insertAt = next;
-        const size_t equals = units.find(u'=', from);
-        size_t nameTo = equals < to ? equals : to;
+        place.insertAt = line.next;
+        size_t equals = from;
+        while (equals < to && units[equals] != u'=')
+            equals++;
+        size_t nameTo = equals;
         while (nameTo > from && IsBlank(units[nameTo - 1]))
             nameTo--;
         if (!SameName(units, from, nameTo, key))
@@ -103,25 +127,37 @@ ProfileText::Place ProfileText::Locate(const wchar_t* section, const wchar_t* ke
     return place;
 }
 
+ProfileText::Line ProfileText::LineAt(size_t at) const
+{
+    // CR and LF each end a line; CR LF and LF CR are one end each.
+    Line line{at, at};
+    while (line.end < units.size() && !IsLineEnd(units[line.end]))
+        line.end++;
+    line.next = line.end;
+    if (line.next < units.size())
+        line.next++;
+    if (line.next < units.size() && IsLineEnd(units[line.next]) && units[line.next] != units[line.end])
+        line.next++;
+    return line;
+}
+
 bool ProfileText::Find(const wchar_t* section, const wchar_t* key, std::wstring& value) const
 {
     const Place place = Locate(section, key);
     if (!place.keyFound || !place.hasEquals)
         return false;
     value.assign(units.begin() + static_cast<std::ptrdiff_t>(place.valueFrom),
-                 units.begin() + static_cast<std::ptrdiff_t>(place.valueTo));
+                 units.begin() + static_cast<std::ptrdiff_t>(UpToNul(units, place.valueFrom, place.valueTo)));
     return true;
 }
 
 std::string ProfileText::WithValue(const wchar_t* section, const wchar_t* key, const std::string& value,
-                                   size_t& changedFrom) const
+                                   Change& change) const
 {
     const Place place = Locate(section, key);
     // New lines end as the file's first line does; CR LF in a file without one.
-    const size_t firstEnd = units.find(u'\n');
-    const std::u16string lineEnd = firstEnd != std::u16string::npos && (firstEnd == 0 || units[firstEnd - 1] != u'\r')
-                                       ? u"\n"
-                                       : u"\r\n";
+    const Line first = LineAt(0);
+    const std::u16string lineEnd = first.next > first.end ? units.substr(first.end, first.next - first.end) : u"\r\n";
     size_t from = units.size();
     size_t to = units.size();
     std::u16string added = Units(key) + u"=" + Units(value) + lineEnd;
@@ -134,9 +170,10 @@ std::string ProfileText::WithValue(const wchar_t* section, const wchar_t* key, c
     } else {
         added = u"[" + Units(section) + u"]" + lineEnd + added;
     }
-    if (!place.keyFound && from > 0 && units[from - 1] != u'\n')
+    if (!place.keyFound && from > 0 && !IsLineEnd(units[from - 1]))
         added = lineEnd + added;
-    changedFrom = mark.size() + from * unitBytes;
+    change.from = mark.size() + from * unitBytes;
+    change.addedBytes = added.size() * unitBytes;
     return mark + Encode(units.substr(0, from) + added + units.substr(to)) + oddByte;
 }
 

@@ -9,6 +9,11 @@
 // the file stays as it was: its encoding, its line ends, and whatever lines
 // a user keeps beside the key. (The profile functions rewrite the whole file
 // with CR LF line ends, which can make a file grow past what is read.)
+//
+// As for the profile functions, a line ends at CR, at LF, or at either pair
+// of them; the blanks around a line, around a name inside its brackets and
+// around "=" do not count; and a name or a value ends at a NUL unit. Finding
+// the key, and making the new text, each walk the file once.
 class ProfileText {
 public:
     // The file's bytes. As for the profile functions, a byte-order mark says
@@ -19,13 +24,19 @@ public:
     // blanks around it; false when that section lacks the key, or there is
     // no such section. Section and key names are ASCII.
     bool Find(const wchar_t* section, const wchar_t* key, std::wstring& value) const;
+    // What WithValue changed: the offset of the first byte that may differ
+    // from the old bytes (never past the value's first byte, so the value is
+    // always rewritten), and how many of the new bytes are the program's own:
+    // the value, and the key's and the section's lines when they were added.
+    struct Change {
+        size_t from = 0;
+        size_t addedBytes = 0;
+    };
     // The file's bytes with the key set to value (ASCII): the old value
     // replaced, or the key added after the last line of the first section of
-    // that name, or that section added at the end. changedFrom receives the
-    // offset of the first byte that may differ from the old bytes: never
-    // past the value's first byte, so the value is always rewritten.
+    // that name, or that section added at the end.
     std::string WithValue(const wchar_t* section, const wchar_t* key, const std::string& value,
-                          size_t& changedFrom) const;
+                          Change& change) const;
 
 private:
     // Where the key is, or would go.
@@ -38,6 +49,13 @@ private:
         size_t insertAt = 0; // after the section's last line, when it was found
     };
     Place Locate(const wchar_t* section, const wchar_t* key) const;
+    // The line that starts at a unit: where its text ends, and where the
+    // next line starts, after the line's end.
+    struct Line {
+        size_t end;
+        size_t next;
+    };
+    Line LineAt(size_t at) const;
     std::string Encode(const std::u16string& text) const;
 
     std::string mark;   // the byte-order mark, kept as it was

@@ -104,8 +104,9 @@ DiskFileState ShiftSettings::OpenWhenFree(DiskFile& file, const std::wstring& pa
     DWORD waited = 0;
     DWORD pause = 1;
     for (;;) {
-        const DiskFileState state = rewrite ? file.OpenToRewrite(path.c_str(), MaxSettingsFileBytes)
-                                            : file.Open(path.c_str(), MaxSettingsFileBytes);
+        constexpr uint64_t maxBytes = MaxSettingsFileBytes + SettingsOwnTextBytes;
+        const DiskFileState state = rewrite ? file.OpenToRewrite(path.c_str(), maxBytes)
+                                            : file.Open(path.c_str(), maxBytes, true);
         const DWORD error = file.OpenError();
         inUse = state == DiskFileState::Missing && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION);
         if (!inUse || waited >= waitMilliseconds)
@@ -120,13 +121,12 @@ DiskFileState ShiftSettings::OpenWhenFree(DiskFile& file, const std::wstring& pa
 }
 
 bool ShiftSettings::ReadKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, int32_t& value,
-                            uint64_t& written)
+                            uint64_t& written, bool& unseen)
 {
     DiskFile file;
-    bool inUse = false;
     std::string bytes;
     std::wstring text;
-    if (path.empty() || OpenWhenFree(file, path, false, ReadWaitMilliseconds, inUse) != DiskFileState::Open ||
+    if (path.empty() || OpenWhenFree(file, path, false, ReadWaitMilliseconds, unseen) != DiskFileState::Open ||
         !ReadAll(file, bytes) || !ProfileText(bytes).Find(section, key, text))
         return false;
     written = file.LastWriteTime();
@@ -147,13 +147,13 @@ ShiftSettings::Outcome ShiftSettings::WriteKey(const std::wstring& path, const w
         return Outcome::Refused;
     if (!ReadAll(file, bytes))
         return Outcome::InUse;
-    size_t changedFrom = 0;
-    const std::string updated = ProfileText(bytes).WithValue(section, key, value, changedFrom);
-    if (updated.size() > MaxSettingsFileBytes)
+    ProfileText::Change change;
+    const std::string updated = ProfileText(bytes).WithValue(section, key, value, change);
+    if (change.addedBytes > SettingsOwnTextBytes || updated.size() - change.addedBytes > MaxSettingsFileBytes)
         return Outcome::Refused;
     // Only the value and what follows it are written again.
-    const auto count = static_cast<uint32_t>(updated.size() - changedFrom);
-    return file.Rewrite(changedFrom, updated.data() + changedFrom, count) ? Outcome::Written : Outcome::InUse;
+    const auto count = static_cast<uint32_t>(updated.size() - change.from);
+    return file.Rewrite(change.from, updated.data() + change.from, count) ? Outcome::Written : Outcome::InUse;
 }
 
 int32_t ShiftSettings::Read(const wchar_t* section, const wchar_t* key)
@@ -163,8 +163,9 @@ int32_t ShiftSettings::Read(const wchar_t* section, const wchar_t* key)
     int32_t user = 0;
     uint64_t sharedWritten = 0;
     uint64_t userWritten = 0;
-    const bool sharedHolds = ReadKey(sharedFile, section, key, shared, sharedWritten);
-    const bool userHolds = ReadKey(userFile, section, key, user, userWritten);
+    const bool sharedHolds = ReadKey(sharedFile, section, key, shared, sharedWritten, sharedUnseen);
+    bool userUnseen = false;
+    const bool userHolds = ReadKey(userFile, section, key, user, userWritten, userUnseen);
     // A run turns to the per-user file when the shared one fails it, so of
     // two files written within one tick of the file system's clock the
     // per-user one is the likelier to be the later.
@@ -178,20 +179,28 @@ void ShiftSettings::Write(const wchar_t* section, const wchar_t* key, int32_t va
     FindFiles();
     char text[16];
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
+    bool sharedWritten = false;
     if (sharedWritable) {
         const Outcome outcome = WriteKey(sharedFile, section, key, text, sharedInUse ? 0 : WriteWaitMilliseconds);
         sharedInUse = outcome == Outcome::InUse;
         sharedWritable = outcome != Outcome::Refused;
-        if (outcome == Outcome::Written)
-            return;
+        sharedWritten = outcome == Outcome::Written;
+        sharedUnseen = sharedUnseen && !sharedWritten;
     }
-    if (!userWritable || userFile.empty())
+    // The file written last is read at the next start: the per-user one
+    // must not be while the shared one holds a place this run has not seen.
+    // Once this run has written the per-user file, that file follows every
+    // step the shared one takes: the two may then be written within one tick
+    // of the file system's clock, when the per-user one is read.
+    if ((sharedWritten && !userWritten) || sharedUnseen || !userWritable || userFile.empty())
         return;
     if (!userFolderMade) {
         userFolderMade = true;
         CreateDirectoryW(userFolder.c_str(), nullptr);
     }
-    const Outcome outcome = WriteKey(userFile, section, key, text, userInUse ? 0 : WriteWaitMilliseconds);
+    const DWORD wait = userInUse || sharedWritten ? 0 : WriteWaitMilliseconds;
+    const Outcome outcome = WriteKey(userFile, section, key, text, wait);
     userInUse = outcome == Outcome::InUse;
     userWritable = outcome != Outcome::Refused;
+    userWritten = userWritten || outcome == Outcome::Written;
 }

@@ -8,12 +8,17 @@
 
 #include "core/DiskFile.h"
 
-// The largest settings file that is read or written. The program itself
-// writes one section with one key, under 50 bytes; the bound leaves room for
-// the lines a user may keep beside them, and keeps reading the file at every
-// step far below anything a user could notice. A larger file is neither read
-// nor written, and no write makes a file larger than this.
+// The bound on a settings file, beside the program's own text in it. The
+// program itself writes one section with one key, under 100 bytes; the bound
+// leaves room for the lines a user may keep beside them. A file is read and
+// written while it is no larger than the bound and the room for the
+// program's own text together, and a write is refused when the file's other
+// text would pass the bound: so a value that gains digits, or the key or its
+// section added, is always written to a file the program could write before.
+// Reading the key, or rewriting it, walks the file once: about 0.3 ms for a
+// file at the bound, natively, at every scroll step.
 constexpr uint64_t MaxSettingsFileBytes = 64 * 1024;
+constexpr uint64_t SettingsOwnTextBytes = 256;
 
 // Where the reading position is kept. The Windows folder's "velmark.ini",
 // where the profile functions put a file named without a folder, is the
@@ -25,17 +30,25 @@ constexpr uint64_t MaxSettingsFileBytes = 64 * 1024;
 // by one user or by several, may each have written another file.
 //
 // The files are rewritten in place, shared with nobody while that lasts, and
-// read shared with readers only: a file that another copy is rewriting is
-// read again a moment later, never half written. (A new file written beside
-// the old and moved over it would need the right to make files in the
-// Windows folder, which a user who may write the file itself need not have.)
+// read shared with readers and writers, as the profile functions read them:
+// a file that another copy is rewriting is read again a moment later, never
+// half written, and one that another program holds open and shares is read.
+// (A new file written beside the old and moved over it would need the right
+// to make files in the Windows folder, which a user who may write the file
+// itself need not have.)
 // A file in use by another program is waited for a little; a write that
-// still finds it in use goes to the per-user file for that step only.
+// still finds it in use goes to the per-user file for that step. From then
+// on the per-user file also takes every step the Windows folder's file
+// takes: the two may be written within one tick of the file system's clock,
+// when the per-user one is read. But no step goes to the per-user file while
+// the Windows folder's file is one that start-up could not read, since
+// another program held it, and the run has not written it since: that file
+// may hold a later place than the run began at.
 //
-// Each file is let at only while it is a disk file within
-// MaxSettingsFileBytes: a pipe or a device could make the user-interface
-// thread wait for ever. A write that would take a file past the bound is
-// refused like a file the user may not write.
+// Each file is let at only while it is a disk file within the bound: a pipe
+// or a device could make the user-interface thread wait for ever. A write
+// whose file would pass the bound is refused like a file the user may not
+// write.
 class ShiftSettings {
 public:
     // The Windows folder and the user's application-data folder, found at the
@@ -71,11 +84,13 @@ private:
     enum class Outcome : uint8_t {
         Written,
         InUse,   // in use by another program for longer than a write waits, or a failed write
-        Refused, // the user may not write it, or it is no disk file, or the value would take it past the bound
+        Refused, // the user may not write it, or it is no disk file, or its other text would pass the bound
     };
     void FindFiles();
+    // unseen tells whether the file was in use by another program for longer
+    // than a read waits.
     bool ReadKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, int32_t& value,
-                 uint64_t& written);
+                 uint64_t& written, bool& unseen);
     Outcome WriteKey(const std::wstring& path, const wchar_t* section, const wchar_t* key, const std::string& value,
                      DWORD waitMilliseconds);
     // Opens the file, trying again for up to waitMilliseconds while another
@@ -95,4 +110,9 @@ private:
     bool sharedInUse = false;
     bool userInUse = false;
     bool userFolderMade = false;
+    // Set by a start-up read that found the Windows folder's file in use,
+    // cleared by the run's first write to it.
+    bool sharedUnseen = false;
+    // Set by the run's first write to the per-user file.
+    bool userWritten = false;
 };

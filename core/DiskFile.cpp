@@ -20,11 +20,11 @@ DiskFileState DiskFile::Open(const char* path, uint64_t maxBytes)
     return Check(maxBytes);
 }
 
-DiskFileState DiskFile::Open(const wchar_t* path, uint64_t maxBytes)
+DiskFileState DiskFile::Open(const wchar_t* path, uint64_t maxBytes, bool shareWrites)
 {
     Close();
-    handle.Reset(
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD share = shareWrites ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    handle.Reset(CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return Check(maxBytes);
 }
 

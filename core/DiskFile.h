@@ -34,7 +34,10 @@ public:
     // its end early fails).
     DiskFileState Open(const char* path, uint64_t maxBytes);
 #ifdef _WIN32
-    DiskFileState Open(const wchar_t* path, uint64_t maxBytes);
+    // With shareWrites, other programs may also write the file meanwhile, as
+    // the profile functions allow: the file opens even while another program
+    // holds it open for writing and shares it.
+    DiskFileState Open(const wchar_t* path, uint64_t maxBytes, bool shareWrites = false);
     // Opened to be read and then rewritten in place, and made (empty) when
     // missing. It is shared with nobody while it is open: no other program
     // can read it half rewritten, nor write it meanwhile.

@@ -25,14 +25,24 @@ std::string Saved(int shift, size_t size = 0, const char* lineEnd = "\r\n")
     return size > 0 ? bytes + lineEnd : bytes;
 }
 
-constexpr size_t Past = MaxSettingsFileBytes + 16;
+// Marks a file written at one and the same tick of the file system's clock.
+bool SameTick(const std::wstring& path)
+{
+    const FILETIME sameTick = {0, 0x01D60000};
+    KernelHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return SetFileTime(file.Get(), nullptr, nullptr, &sameTick);
+}
+
+constexpr size_t Past = MaxSettingsFileBytes + SettingsOwnTextBytes + 1;
 const char* const Lf = "\n";
 const char* const CrLf = "\r\n";
 
 // How another copy has the Windows folder's file open: reading it through
 // the whole run, reading it until the first write has waited once, or
-// rewriting it (emptied, nothing written yet) while the first start reads.
-enum class Held { No, Throughout, Once, Rewriting };
+// rewriting it (emptied, nothing written yet) while the first start reads;
+// or another program, writing it shared as the profile functions share it, or sharing nothing;
+// or reading it through the first write only.
+enum class Held { No, Throughout, Once, Rewriting, SharingWrites, Alone, FirstStep };
 enum class User { None, Oversize, OlderInUse };
 
 TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
@@ -67,8 +77,14 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
          User::OlderInUse, 0, 500, 900, -1, true},
         {"LF file near the bound keeps its line ends and stays readable", true, 700, 62000, Lf, Held::No, User::None, 0,
          700, 900, 900, false},
-        {"file at the bound is not grown: the position goes to the per-user file", true, 7, MaxSettingsFileBytes, CrLf,
-         Held::No, User::None, 0, 7, 900, 7, true},
+        {"file at the bound whose value gains digits stays the one written", true, 7, MaxSettingsFileBytes, CrLf,
+         Held::No, User::None, 0, 7, 900, -1, false},
+        {"file written and shared by another program is read", true, 700, 0, CrLf, Held::SharingWrites, User::None, 0,
+         700, 900, 700, true},
+        {"file another program shares with nobody: no place written elsewhere wins", true, 700, 0, CrLf, Held::Alone,
+         User::None, 0, 0, 700, 700, false},
+        {"file in use for one step, the next written within the same tick", true, 700, 0, CrLf, Held::FirstStep,
+         User::None, 0, 700, 900, 900, true},
         {"file at the bound takes a value of the same length", true, 700, MaxSettingsFileBytes, CrLf, Held::No,
          User::None, 0, 700, 900, 900, false},
     };
@@ -83,12 +99,15 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
         const std::string sharedBytes = c.shared >= 0 ? Saved(c.shared, c.sharedSize, c.lineEnd) : "";
         if (c.shared >= 0 && c.held != Held::Rewriting)
             WriteBytes(shared, sharedBytes);
-        KernelHandle held(c.held == Held::Throughout || c.held == Held::Once
-                              ? CreateFileW(shared.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                            nullptr)
-                          : c.held == Held::Rewriting
-                              ? CreateFileW(shared.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)
-                              : nullptr);
+        const auto how = static_cast<size_t>(c.held);
+        const DWORD access[] = {0, GENERIC_READ, GENERIC_READ, GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ,
+                                GENERIC_READ};
+        const DWORD share[] = {0, FILE_SHARE_READ, FILE_SHARE_READ, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                               FILE_SHARE_READ};
+        KernelHandle held(c.held == Held::No ? nullptr
+                                             : CreateFileW(shared.c_str(), access[how], share[how], nullptr,
+                                                           c.held == Held::Rewriting ? CREATE_ALWAYS : OPEN_EXISTING, 0,
+                                                           nullptr));
         const std::string userBytes = c.user == User::Oversize ? Saved(500, Past) : Saved(500);
         KernelHandle userHeld;
         if (c.user != User::None) {
@@ -126,11 +145,14 @@ TEST(SettingsFileTest, NextStartShowsTheLastPlaceWrittenWhateverTheFiles)
         start.join();
         EXPECT_EQ(started, c.firstStart);
         first.Write(L"Start", L"TheHarrowdeneVertshift", 300);
+        if (c.held == Held::FirstStep)
+            held.Reset();
         first.Write(L"Start", L"TheHarrowdeneVertshift", 900);
         if (c.other != 0)
             ShiftSettings(shared, userFolder).Write(L"Start", L"TheHarrowdeneVertshift", c.other);
         held.Reset();
         userHeld.Reset();
+        EXPECT_TRUE(c.held != Held::FirstStep || (SameTick(shared) && SameTick(userFile)));
         ShiftSettings next(shared, userFolder);
         EXPECT_EQ(next.Read(L"Start", L"TheHarrowdeneVertshift"), c.nextStart);
 
@@ -151,12 +173,7 @@ TEST(SettingsFileTest, OfTwoCopiesWrittenAtOnceThePerUserOneIsRead)
     CreateDirectoryW(userFolder.c_str(), nullptr);
     WriteBytes(userFolder + L"\\velmark.ini", Saved(500));
     WriteBytes(shared, Saved(700));
-    // Both written within one tick of the file system's clock.
-    const FILETIME sameTick = {0, 0x01D60000};
-    for (const std::wstring& path : {shared, userFolder + L"\\velmark.ini"}) {
-        KernelHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &sameTick));
-    }
+    ASSERT_TRUE(SameTick(shared) && SameTick(userFolder + L"\\velmark.ini"));
     EXPECT_EQ(ShiftSettings(shared, userFolder).Read(L"Start", L"TheHarrowdeneVertshift"), 500);
 }
 

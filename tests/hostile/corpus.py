@@ -35,7 +35,8 @@ TRANSLATIONS = ["book_t%d.txt" % i for i in range(1, 5)]
 PICTURES = ["Linden_Marsh_01.bmp", "Quarrystone_02.bmp", "Tamsin_02.bmp", "Terrace_03.bmp", "Corvane_04.bmp",
             "Parlour_05.bmp", "Osric_Fenn_07.bmp", "Cellar_08.bmp", "Orchard_09.bmp"]
 SETTINGS = "velmark.ini"
-SETTINGS_BOUND = 65536  # bytes; a write that would pass it goes to the per-user file
+SETTINGS_BOUND = 65536  # bytes of a user's lines; a write that would leave more goes to the per-user file
+SETTINGS_OWN_ROOM = 256  # bytes past the bound for the program's own lines
 SHIFT_KEY = "TheHarrowdeneVertshift"
 MISSING_BOOK = "Error - the file book.txt is not found."
 # The picture the second chapter's page shows, the one the runner can see.

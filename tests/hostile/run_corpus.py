@@ -356,7 +356,7 @@ def check_settings(worker, case, read_only_enforced, planted, problems):
         raw = f.read()
     if case.settings is not None and not kept_but_the_value(case.settings, raw):
         problems.append("velmark.ini changed outside the shift's value")
-    if len(raw) > corpus.SETTINGS_BOUND:
+    if len(raw) > corpus.SETTINGS_BOUND + corpus.SETTINGS_OWN_ROOM:
         problems.append("velmark.ini grew to %d bytes, past its bound" % len(raw))
     text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("latin-1")
     line = [l.partition("=")[2] for l in text.splitlines() if l.partition("=")[0].strip().lower() == corpus.SHIFT_KEY.lower()]
