@@ -281,10 +281,13 @@ void TextLayer::DrawToken(uint32_t a, uint32_t& next, HDC dc)
         // A paragraph whose line ends in a LF alone has no space cell after
         // its last word: the next paragraph's first letters follow on the
         // next line and are no part of the word.
+        const int32_t top = first.Top();
         uint32_t k = a + 1;
-        while (k < limit && (IsLetter(CellAt(k).character) || CellAt(k).character == '\'') &&
-               CellAt(k).Top() == first.Top())
-            ++k;
+        for (; k < limit; ++k) {
+            const CharCell& cell = CellAt(k);
+            if (!(IsLetter(cell.character) || cell.character == '\'') || cell.Top() != top)
+                break;
+        }
         length = k - a;
         next = k;
         // A blank after the word is consumed; any other sign starts the next
