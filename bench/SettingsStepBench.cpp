@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/ProfileText.h"
 
 #ifdef _WIN32
 #include "app/ShiftSettings.h"
 #include "core/WinHandles.h"
+#include "tests/harness/ProgramProcess.h"
 #endif
 
 namespace {
@@ -76,20 +78,19 @@ void MeasureText()
 
 #ifdef _WIN32
 
-HWND MainWindow(DWORD processId)
+// The program's main window, once it has made one.
+HWND MainWindow(const ProgramProcess& program)
 {
     for (int i = 0; i < 600; i++) {
-        HWND window = FindWindowW(L"Vellumar", nullptr);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (window != nullptr && owner == processId)
-            return window;
+        const std::vector<HWND> windows = program.Windows(true, false);
+        if (!windows.empty())
+            return windows.front();
         Sleep(50);
     }
     return nullptr;
 }
 
-void MeasureProgram(const wchar_t* program, const wchar_t* edition)
+void MeasureProgram(const std::wstring& program, const std::wstring& edition)
 {
     ShiftSettings files;
     std::printf("%-34s %14s %14s\n", "file", "start-up s", "5 Down keys s");
@@ -100,21 +101,15 @@ void MeasureProgram(const wchar_t* program, const wchar_t* edition)
         DWORD put = 0;
         WriteFile(out.Get(), kind.bytes.data(), static_cast<DWORD>(kind.bytes.size()), &put, nullptr);
         out.Reset();
-        std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION started = {};
+        ProgramProcess started;
         const auto begun = std::chrono::steady_clock::now();
-        if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, edition, &startup,
-                            &started)) {
+        if (!started.Start(program, edition)) {
             std::printf("cannot start the program\n");
             return;
         }
-        KernelHandle process(started.hProcess);
-        KernelHandle thread(started.hThread);
         // The window is made before the book and the settings are read;
         // it answers once the message loop runs.
-        HWND window = MainWindow(started.dwProcessId);
+        HWND window = MainWindow(started);
         DWORD_PTR result = 0;
         SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
         const double startUp = since(begun);
@@ -123,8 +118,8 @@ void MeasureProgram(const wchar_t* program, const wchar_t* edition)
         for (int i = 0; i < 5; i++)
             SendMessageTimeoutW(window, WM_KEYDOWN, VK_DOWN, 0, SMTO_NORMAL, 60000, &result);
         std::printf("%-34s %14.3f %14.3f\n", kind.name, startUp, since(keys));
-        TerminateProcess(process.Get(), 0);
-        WaitForSingleObject(process.Get(), 10000);
+        TerminateProcess(started.Process(), 0);
+        WaitForSingleObject(started.Process(), 10000);
     }
     DeleteFileW(files.SharedFile().c_str());
 }
@@ -139,7 +134,7 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     if (argc == 5 && std::strcmp(argv[1], "--program") == 0 && std::strcmp(argv[3], "--edition") == 0) {
         const auto wide = [](const char* text) { return std::wstring(text, text + std::strlen(text)); };
-        MeasureProgram(wide(argv[2]).c_str(), wide(argv[4]).c_str());
+        MeasureProgram(wide(argv[2]), wide(argv[4]));
     }
 #else
     (void)argc;
