@@ -14,6 +14,15 @@ char16_t LowerAscii(char16_t unit)
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
 }
 
+// Narrows [from, to) to leave out the blanks at either end.
+void TrimBlanks(const std::u16string& text, size_t& from, size_t& to)
+{
+    while (from < to && IsBlank(text[from]))
+        from++;
+    while (to > from && IsBlank(text[to - 1]))
+        to--;
+}
+
 bool IsLineEnd(char16_t unit)
 {
     return unit == u'\r' || unit == u'\n';
@@ -81,10 +90,7 @@ ProfileText::Place ProfileText::Locate(const wchar_t* section, const wchar_t* ke
         size_t from = at;
         size_t to = line.end;
         at = line.next;
-        while (from < to && IsBlank(units[from]))
-            from++;
-        while (to > from && IsBlank(units[to - 1]))
-            to--;
+        TrimBlanks(units, from, to);
         if (from == to)
             continue;
         // A header's name runs to its line's last "]", without the blanks
@@ -97,10 +103,7 @@ ProfileText::Place ProfileText::Locate(const wchar_t* section, const wchar_t* ke
             if (place.sectionFound)
                 return place;
             size_t nameFrom = from + 1;
-            while (nameFrom < close && IsBlank(units[nameFrom]))
-                nameFrom++;
-            while (close > nameFrom && IsBlank(units[close - 1]))
-                close--;
+            TrimBlanks(units, nameFrom, close);
             place.sectionFound = SameName(units, nameFrom, close, section);
             place.insertAt = line.next;
             continue;
