@@ -128,8 +128,8 @@ TEST_F(PlayerTest, ChunkListsThatMmioCannotWalkInsideTheFileAreMissing)
 {
     std::string backOntoFormat = "JUNK";
     Put32(backOntoFormat, 12u - 44u); // from its header at 36 to the "fmt " header at 12
-    std::string oneMoreThanWalked; // with RIFF, "fmt " and "data"
-    for (uint32_t k = 0; k + 2 < MaxTrackChunks; ++k)
+    std::string oneMoreThanWalked; // 1,025 headers with RIFF, "fmt " and "data"
+    for (uint32_t k = 0; k < 1022; ++k)
         oneMoreThanWalked.append("JUNK\0\0\0\0", 8);
     for (const std::string& chunks : {oneMoreThanWalked, backOntoFormat}) {
         WavLayout w;
